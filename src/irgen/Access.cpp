@@ -200,7 +200,8 @@ ValPtr Access::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) {
   if (x.empty() && Gen.State.BufferPointers.contains(scoped)) x = scoped;
   if (x.empty() && !Gen.InlinePrefix().empty()) {
     const std::string p = Gen.InlinePrefix() + object.Name;
-    const std::string target = Gen.WalkAliases(p);
+    const ir::Symbol from = Gen.Aliases().Find(p);
+    const std::string target = from.IsSet() ? Gen.WalkAliases(from).Str() : p;
     if (Gen.State.ArraySizes.contains(target) || Gen.State.BufferPointers.contains(target)) x = target;
   }
   if (x.empty()) {
@@ -383,7 +384,7 @@ ValPtr Access::ReadMemberOfValue(MemberAccessExpr& e, const ValPtr& v) {
     if (m == "name"sv && ir::Is<ir::Constant>(v)) return v;
     return EmitLeftoverMemberRead(e, v);
   }
-  const std::string r = InstanceNames(Gen).ChaseBeforeTemporary(NameView(*valueName).View());
+  const std::string r = CopiedText(InstanceNames(Gen).ChaseBeforeTemporary(*valueName));
   const HashedName hashedR(r);
   const std::string* cls = Gen.State.InstanceClass.find(hashedR);
   if (cls != nullptr && object != nullptr) RefuseFieldOfImportedInstance(*object, r, m);
@@ -618,7 +619,9 @@ ValPtr Access::TagAsInstance(const ValPtr& v, const std::string& cls) {
 
 ValPtr Access::EmitLeftoverMemberRead(MemberAccessExpr& e, const ValPtr& v) {
   if (const auto* object = As<VariableExpr>(e.Object)) {
-    const std::string r = InstanceNames(Gen).ChaseBeforeTemporary(Gen.InlinePrefix() + object->Name);
+    const std::string p = Gen.InlinePrefix() + object->Name;
+    const ir::Symbol known = Gen.Aliases().Find(p);
+    const std::string r = known.IsSet() ? CopiedText(InstanceNames(Gen).ChaseBeforeTemporary(known)) : p;
     if (const std::string* cls = Gen.State.InstanceClass.find(r)) {
       const FieldLayout* layout = Gen.Program.ClassLayoutOf(*cls);
       if (layout != nullptr && layout->size() == 1 && layout->front().Field == e.Member) {

@@ -20,10 +20,29 @@
 
 namespace tevko::irgen {
 
+// AliasMap's table: asked and written by symbol only. A name composed for
+// one lookup is found in the compilation's symbols first (AliasTables::Find),
+// once, and the walk goes on from symbol to symbol.
+class AliasMapTable {
+public:
+  void UseTable(ir::SymbolTable& table) { map_.UseTable(table); }
+  const ir::Symbol* find(ir::Symbol name) const { return map_.find(name); }
+  bool contains(ir::Symbol name) const { return map_.find(name) != nullptr; }
+  ir::Symbol& operator[](ir::Symbol name) { return map_[name]; }
+  bool erase(ir::Symbol name) { return map_.erase(name); }
+  std::size_t size() const { return map_.size(); }
+  bool empty() const { return map_.empty(); }
+  void clear() { map_.clear(); }
+  std::size_t capacity() const { return map_.capacity(); }
+
+private:
+  SymbolMap<ir::Symbol> map_;
+};
+
 struct AliasTables {
   // A name that currently stands for another; the entries made since the last
   // label are forgotten at the next one. Walk it with Generator::WalkAliases.
-  SymbolMap<ir::Symbol> AliasMap;
+  AliasMapTable AliasMap;
   // The names given an alias since the last label (a name may repeat).
   std::vector<ir::Symbol> AliasesSinceLabel;
   // Aliases a write must not forget.
@@ -39,21 +58,24 @@ struct AliasTables {
     AliasMap.UseTable(table);
     PinnedAliases.UseTable(table);
   }
-  // The symbol of a name as the compilation has it: a text never interned is
-  // the empty symbol, which no entry holds.
+  // The symbol of a name as the compilation has it, for AliasSources (which
+  // may hold entries while AliasMap is empty): a text never interned is the
+  // empty symbol, which no entry holds.
   ir::Symbol Known(std::string_view text) const { return table_->Find(text); }
   ir::Symbol Known(const ir::HashedName& name) const {
     return table_->Find(name.Text, static_cast<std::uint32_t>(name.Hash));
   }
-  ir::Symbol Known(ir::Symbol name) const { return name.Table() == table_ ? name : table_->Find(name.View()); }
-  // Makes `from` stand for `to`, interning a text.
-  template <class K>
-  void Bind(const K& from, ir::Symbol to) {
-    AliasMap[from] = !to.IsSet() || to.Table() == table_ ? to : table_->Intern(to.View());
+  // The symbol a name composed for one lookup of AliasMap (an expansion's
+  // local) is found under, or the empty one when AliasMap can hold no entry
+  // for it (an empty table answers without looking the text up).
+  ir::Symbol Find(std::string_view text) const { return AliasMap.empty() ? ir::Symbol() : table_->Find(text); }
+  ir::Symbol Find(const ir::HashedName& name) const { return AliasMap.empty() ? ir::Symbol() : Known(name); }
+  ir::Symbol Known(ir::Symbol name) const {
+    return !name.IsSet() || name.Table() == table_ ? name : table_->Find(name.View());
   }
-  template <class K>
-  void Bind(const K& from, std::string_view to) {
-    AliasMap[from] = table_->Intern(to);
+  // Makes `from` stand for `to`.
+  void Bind(ir::Symbol from, ir::Symbol to) {
+    AliasMap[from] = !to.IsSet() || to.Table() == table_ ? to : table_->Intern(to.View());
   }
 
   // Whether `name` is a temporary ("tmp_<n>"), asked without spelling the

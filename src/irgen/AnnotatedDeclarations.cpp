@@ -54,7 +54,7 @@ bool AnnotatedDeclarations::EmitMemberArrayAnnAssign(AnnAssign& a) {
       ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o) ? ir::NameOf(*o) : static_cast<const ir::Symbol*>(nullptr);
   if (name == nullptr || name->empty())
     throw Gen.UserError("Cannot resolve instance for member array '" + a.Name + "'");
-  const std::string array = Naming::FieldName(Gen.WalkAliases((*name).Text()), member);
+  const std::string array = Naming::FieldName(Gen.WalkAliases(*name).View(), member);
   Gen.State.ArraySizes[array] = n;
   Gen.State.ArrayElemTypes[array] = t;
   Gen.State.VarTypes[array] = t;

@@ -362,7 +362,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
         const ValPtr o = Gen.VisitExpression(*member->Object);
         if (const ir::Symbol* r = ir::NameOf(*o);
             r != nullptr && (ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) {
-          const std::string key = Naming::FieldName(Gen.WalkAliases((*r).Text()), member->Member);
+          const std::string key = Naming::FieldName(Gen.WalkAliases(*r).View(), member->Member);
           if (const auto* owner = As<VariableExpr>(member->Object)) {
             // The top-level code's names are the program's globals.
             const std::string head = !Gen.InlinePrefix().empty()                       ? Gen.InlinePrefix()
@@ -479,7 +479,7 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
   // aliases of the name (a call's result built into the name is one).
   const ir::Symbol* source = ir::NameOf(*v);
   std::string owner = source != nullptr && !Gen.State.FlattenedInstances.empty()
-                          ? InstanceNames(Gen).ChaseBeforeTemporary(NameView(*source).View())
+                          ? CopiedText(InstanceNames(Gen).ChaseBeforeTemporary(*source))
                           : std::string();
   if (inlining && inFunction) {
     const ScopedNameText localText(Gen.FunctionName(), true, n);
@@ -654,7 +654,7 @@ void Assignments::RefuseRebindOfSharedInstance(std::string_view n, std::string_v
     if (target == nullptr || *target != scoped || !from.starts_with(head)) continue;
     const std::string_view shown = from.substr(head.size());
     if (shown.find_first_of("._") == 0 || shown.find('.') != std::string_view::npos ||
-        !Gen.State.InstanceClass.contains(InstanceNames(Gen).ChaseBeforeTemporary(from)))
+        !Gen.State.InstanceClass.contains(NameView(InstanceNames(Gen).ChaseBeforeTemporary(it->second)).View()))
       continue;
     const std::string* held = Gen.State.InstanceClass.find(scoped);
     if (held == nullptr) return;
@@ -672,7 +672,7 @@ void Assignments::ForgetInstanceAliasBeforeConstruction(const VariableExpr& targ
       !Gen.Program.HasConstructor(Gen.ResolveCallee(callee->Name)))
     return;
   const ScopedNameText scoped(Gen.InlinePrefix(), Gen.FunctionName(), target.Name);
-  const ir::Symbol* held = Gen.Aliases().AliasMap.find(scoped.View());
+  const ir::Symbol* held = Gen.Aliases().AliasMap.find(Gen.Aliases().Find(scoped.View()));
   if (held == nullptr) held = Gen.Aliases().AliasMap.find(target.Name);
   if (held == nullptr || !Gen.State.FlattenedInstances.contains(held->View())) return;
   // The new instance is built in the name's own fields, not in those of
@@ -691,8 +691,9 @@ void Assignments::ForgetInstanceAliasBeforeConstruction(const VariableExpr& targ
 
 void Assignments::InheritFuncrefReturnType(const std::string& to, const ValPtr& v) {
   const auto* source = ir::As<ir::Variable>(v);
-  if (source == nullptr || source->Type != DataType::FUNCREF) return;
-  if (const DataType* returns = Gen.State.FuncrefReturnTypes.find(Gen.WalkAliases(source->Name.Text())))
+  // Most programs record no such type: nothing to inherit or forget.
+  if (source == nullptr || source->Type != DataType::FUNCREF || Gen.State.FuncrefReturnTypes.empty()) return;
+  if (const DataType* returns = Gen.State.FuncrefReturnTypes.find(Gen.WalkAliases(source->Name).View()))
     Gen.State.FuncrefReturnTypes[to] = *returns;
   else
     Gen.State.FuncrefReturnTypes.erase(to);

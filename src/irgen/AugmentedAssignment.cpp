@@ -225,9 +225,12 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
   }
 
   const auto* currentVariable = ir::As<ir::Variable>(current);
-  const bool aliased = currentVariable != nullptr && currentVariable->Name != own &&
-                       Gen.Aliases().AliasMap.contains(own) && !Gen.Aliases().PinnedAliases.contains(own);
-  const bool pinned = currentVariable != nullptr && Gen.Aliases().PinnedAliases.contains(own);
+  // The written name's text is looked up only where a table may hold it.
+  const AliasTables& aliases = Gen.Aliases();
+  const bool pinned =
+      currentVariable != nullptr && !aliases.PinnedAliases.empty() && aliases.PinnedAliases.contains(aliases.Known(own));
+  const bool aliased = currentVariable != nullptr && currentVariable->Name != own && !pinned &&
+                       aliases.AliasMap.contains(aliases.Find(own));
   ValPtr d = current;
   if (ir::ConstantValue(*current).has_value() && !ir::Is<ir::MemoryAddress>(current)) {
     // The name held a compile-time value: its variable gets the value first.
@@ -329,7 +332,7 @@ void AugmentedAssignment::VisitNonlocal(NonlocalStmt& nl) {
   for (const std::string& name : nl.Names) {
     const std::string key = Gen.InlinePrefix() + name;
     Assignments(Gen).RecordAlias(key, Naming::LocalName(Gen.FunctionName(), name));
-    Gen.Aliases().PinnedAliases.insert(key);
+    Gen.Aliases().PinnedAliases.insert(Gen.Sym(key));
   }
 }
 

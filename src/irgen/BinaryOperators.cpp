@@ -795,7 +795,7 @@ bool OperatorFacts::IsNoneValued(const Expression& e) const {
     const std::string scoped = Gen.ScopedName(name->Name);
     if (Gen.State.NoneValuedNames.contains(scoped)) return true;
     const AliasTables& aliases = Gen.Aliases();
-    ir::Symbol current = aliases.AliasMap.empty() ? ir::Symbol() : aliases.Known(scoped);
+    ir::Symbol current = aliases.Find(scoped);
     for (int step = 0; step < 20; ++step) {
       const ir::Symbol* next = aliases.AliasMap.find(current);
       if (next == nullptr) break;
@@ -807,13 +807,17 @@ bool OperatorFacts::IsNoneValued(const Expression& e) const {
   if (const auto* member = As<MemberAccessExpr>(&e)) {
     const auto* object = As<VariableExpr>(member->Object);
     if (object == nullptr) return false;
-    std::string current = Gen.ScopedName(object->Name);
+    const std::string scoped = Gen.ScopedName(object->Name);
+    // The scoped name is looked up once; the walk goes on by symbol.
+    ir::Symbol current = Gen.Aliases().Find(scoped);
+    bool moved = false;
     for (int step = 0; step < 20; ++step) {
       const ir::Symbol* next = Gen.Aliases().AliasMap.find(current);
       if (next == nullptr) break;
-      current = next->Text();
+      current = *next;
+      moved = true;
     }
-    return Gen.State.NoneValuedNames.contains(Naming::FieldName(current, member->Member));
+    return Gen.State.NoneValuedNames.contains(Naming::FieldName(moved ? current.View() : scoped, member->Member));
   }
   return false;
 }
@@ -842,14 +846,15 @@ ValPtr BinaryOperators::EmitDunderCall(const std::string& selfName, const std::s
   const int depth = Gen.Inline().InlineDepth + 1;
   const std::string prefix = "inline" + common::ToDecimal(depth) + "." + methodKey + ".";
 
-  Gen.Aliases().Bind(prefix + "self", selfName);
+  const ir::Symbol self = Gen.Sym(selfName);
+  Gen.Aliases().Bind(Gen.Sym(prefix + "self"), self);
   Gen.State.InstanceClass[prefix + "self"] = className;
   for (std::size_t i = 1, j = 0; i < fn.Params.size() && j < args.size(); ++i, ++j) {
     const std::string p = prefix + fn.Params[i].Name;
     const DataType type = ir::DataTypeExtensions::StringToDataType(fn.Params[i].Type);
     ListExpr* const* list = listArgs != nullptr ? listArgs->find(j) : nullptr;
     Gen.State.Constants.erase(p);
-    Gen.Aliases().AliasMap.erase(p);
+    Gen.Aliases().AliasMap.erase(Gen.Aliases().Find(p));
     if (list != nullptr) {
       Gen.State.ListLiteralParams[p] = *list;
       continue;

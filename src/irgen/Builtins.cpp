@@ -111,9 +111,11 @@ ValPtr Builtins::EmitLenBuiltin(CallExpr& call, const std::string&) {
     if (const std::int32_t* count = Gen.State.ArraySizes.find(n)) return Gen.Const(*count);
     const std::string scoped = Gen.ScopedName(n);
     if (std::optional<std::string> text = Gen.ResolveStrConstant(scoped)) return Gen.Const(CharacterCount(*text));
-    const std::string_view reached =
-        Gen.WalkAliases(scoped, Gen.kAliasWalkLimit, [&](ir::Symbol next) { return Gen.State.ArraySizes.contains(next); });
-    if (const std::int32_t* count = Gen.State.ArraySizes.find(reached)) return Gen.Const(*count);
+    const ir::Symbol from = Gen.Aliases().Find(scoped);
+    const ir::Symbol reached =
+        Gen.WalkAliases(from, Gen.kAliasWalkLimit, [&](ir::Symbol next) { return Gen.State.ArraySizes.contains(next); });
+    if (const std::int32_t* count = from.IsSet() ? Gen.State.ArraySizes.find(reached) : Gen.State.ArraySizes.find(scoped))
+      return Gen.Const(*count);
   }
 
   ValPtr value = Gen.VisitExpression(*arg);

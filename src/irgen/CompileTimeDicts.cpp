@@ -55,12 +55,14 @@ ListExpr* CompileTimeBindings::ResolveListLiteralParam(std::string_view name) co
   // no alias for one.
   if (Gen.State.ListLiteralParams.empty()) return nullptr;
   const ScopedNameText start(Gen.InlinePrefix(), false, name);
-  std::string_view current = start.View();
-  for (int step = 0; step < Gen.kAliasWalkLimit; ++step) {
-    if (ListExpr* const* list = Gen.State.ListLiteralParams.find(current)) return *list;
+  if (ListExpr* const* list = Gen.State.ListLiteralParams.find(start.View())) return *list;
+  // The name composed here is looked up once; the walk goes on by symbol.
+  ir::Symbol current = Gen.Aliases().Find(start.View());
+  for (int step = 1; step < Gen.kAliasWalkLimit; ++step) {
     const ir::Symbol* next = Gen.Aliases().AliasMap.find(current);
     if (next == nullptr) break;
-    current = next->Text();
+    current = *next;
+    if (ListExpr* const* list = Gen.State.ListLiteralParams.find(current.View())) return *list;
   }
   return nullptr;
 }

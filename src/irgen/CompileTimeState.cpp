@@ -7,8 +7,8 @@
 
 namespace tevko::irgen {
 
-ir::Symbol Generator::AliasedSymbol(std::string_view name) const {
-  // An empty table answers without looking the text up.
+ir::Symbol Generator::AliasedSymbol(ir::Symbol name) const {
+  // An empty table answers at once.
   return Fn.Aliases.AliasMap.empty() ? ir::Symbol() : Fn.Aliases.Known(name);
 }
 
@@ -45,14 +45,8 @@ const ir::Symbol* Generator::WalkAliasChain(ir::Symbol start, int maxSteps, cons
   return current;
 }
 
-std::string Generator::WalkAliases(std::string_view start, int maxSteps) const {
-  const ir::Symbol* reached = WalkAliasChain(AliasedSymbol(start), maxSteps, nullptr, nullptr);
-  return reached != nullptr ? reached->Str() : std::string(start);
-}
-
 ir::Symbol Generator::WalkAliases(ir::Symbol start, int maxSteps) const {
-  const ir::Symbol* reached =
-      WalkAliasChain(Fn.Aliases.AliasMap.empty() ? ir::Symbol() : Fn.Aliases.Known(start), maxSteps, nullptr, nullptr);
+  const ir::Symbol* reached = WalkAliasChain(AliasedSymbol(start), maxSteps, nullptr, nullptr);
   return reached != nullptr ? *reached : start;
 }
 

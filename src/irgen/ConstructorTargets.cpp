@@ -160,7 +160,7 @@ void ConstructorTargets::MaterializeSlotFromFlattened(const std::string& name, c
   Gen.State.ArraySizes[slot] = offset;
   Gen.State.ArrayElemTypes[slot] = DataType::UINT8;
   Gen.State.GlobalArrayNames.insert(slot);
-  Gen.Aliases().AliasMap.erase(key);
+  Gen.Aliases().AliasMap.erase(Gen.Aliases().Find(key));
   Gen.State.FlattenedInstances.erase(key);
   Gen.State.InstanceClass[key] = cls;
   Gen.State.InstanceSlots[key] = slot;

@@ -272,7 +272,7 @@ std::string Declarations::ResolveMemberArrayName(MemberAccessExpr& m) {
   ValPtr object = Gen.VisitExpression(*m.Object);
   const ir::Symbol* name = ir::NameOf(*object);
   if (name == nullptr || name->empty()) return "";
-  const std::string final = Gen.WalkAliases((*name).Text());
+  const std::string final = Gen.WalkAliases(*name).Str();
   const std::string array = Naming::FieldName(final, m.Member);
   return Gen.State.ArraySizes.contains(array) ? array : "";
 }

@@ -269,16 +269,16 @@ public:
   // has no alias); a name reached lives as long as the compilation.
   static constexpr int kAliasWalkLimit = 20;
   template <class Stop>
-  std::string_view WalkAliases(std::string_view start, int maxSteps, Stop&& stop) const {
+  ir::Symbol WalkAliases(ir::Symbol start, int maxSteps, Stop&& stop) const {
     // The test is called through a plain function pointer: the walk runs on
     // most name reads, and a std::function around it cost more than the walk.
     using StopType = std::remove_reference_t<Stop>;
-    const ir::Symbol* reached = WalkAliasChain(AliasedSymbol(start), maxSteps, &stop, [](const void* t, ir::Symbol n) {
-      return static_cast<bool>((*static_cast<StopType*>(const_cast<void*>(t)))(n));
-    });
-    return reached != nullptr ? reached->Text() : start;
+    const ir::Symbol* reached =
+        WalkAliasChain(AliasedSymbol(start), maxSteps, &stop, [](const void* t, ir::Symbol n) {
+          return static_cast<bool>((*static_cast<StopType*>(const_cast<void*>(t)))(n));
+        });
+    return reached != nullptr ? *reached : start;
   }
-  std::string WalkAliases(std::string_view start, int maxSteps = kAliasWalkLimit) const;
   ir::Symbol WalkAliases(ir::Symbol start, int maxSteps = kAliasWalkLimit) const;
   // Enters what is known of `from`'s class and descendants ("from.x",
   // "from_x") again under `to`.
@@ -371,7 +371,7 @@ private:
   const ir::Symbol* WalkAliasChain(ir::Symbol start, int maxSteps, const void* test,
                                    bool (*stop)(const void* test, ir::Symbol next)) const;
   // The symbol of `name` where an alias may start from it; else empty.
-  ir::Symbol AliasedSymbol(std::string_view name) const;
+  ir::Symbol AliasedSymbol(ir::Symbol name) const;
 
   // Arrays kept in memory (VariableIndexedArrays.cpp).
   // The parameters an inline function's body subscripts at run time,

@@ -109,7 +109,7 @@ std::string ArrayLookup::StorageName(std::string_view a) const {
   if (!Gen.State.ArraySizes.contains(key) && Gen.State.ArraySizes.contains(a)) key = a;
   if (!Gen.InlinePrefix().empty() && !Gen.State.ArraySizes.contains(key) && !Gen.State.BufferPointers.contains(key)) {
     const std::string k2 = std::string(Gen.InlinePrefix()).append(a);
-    if (const ir::Symbol* alias = Gen.Aliases().AliasMap.find(k2)) return alias->Str();
+    if (const ir::Symbol* alias = Gen.Aliases().AliasMap.find(Gen.Aliases().Find(k2))) return alias->Str();
     if (Gen.State.ArraySizes.contains(k2) || Gen.State.BufferPointers.contains(k2)) return k2;
   }
   return key;

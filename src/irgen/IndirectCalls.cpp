@@ -23,8 +23,8 @@ ir::ValPtr MethodCalls::TryEmitFuncrefVariableCall(CallExpr& call) {
   std::string scoped;
   const std::string* name = nullptr;
   const ir::DataType* type = nullptr;
-  if (!Gen.Aliases().AliasMap.empty() && Gen.Aliases().AliasMap.contains(scopedName)) {
-    scoped = Gen.WalkAliases(scopedName.Text);
+  if (const ir::Symbol from = Gen.Aliases().Find(scopedName); Gen.Aliases().AliasMap.contains(from)) {
+    scoped = Gen.WalkAliases(from).Str();
     name = &scoped;
     type = Gen.State.VarTypes.find(*name);
   } else {

@@ -30,16 +30,18 @@ void InlineExpansion::ForgetInlineBinding(const std::string& name, bool constant
   if (constants) Gen.State.Constants.erase(name);
   if (strings) Gen.State.StringValues.erase(name);
   if (floats) Gen.State.FloatValues.erase(name);
-  if (aliases) Gen.Aliases().AliasMap.erase(name);
+  if (aliases) Gen.Aliases().AliasMap.erase(Gen.Aliases().Find(name));
 }
 
 std::optional<std::int32_t> InlineFacts::ConstantThroughAliases(std::string_view name) const {
-  std::string_view current = name;
-  for (int step = 0; step <= 20; ++step) {
-    if (const std::int32_t* c = Gen.State.Constants.find(current)) return *c;
+  if (const std::int32_t* c = Gen.State.Constants.find(name)) return *c;
+  // The name is looked up once; the walk goes on by symbol.
+  ir::Symbol current = Gen.Aliases().Find(name);
+  for (int step = 1; step <= 20; ++step) {
     const ir::Symbol* next = Gen.Aliases().AliasMap.find(current);
-    if (next == nullptr || step == 20) break;
-    current = next->Text();
+    if (next == nullptr) break;
+    current = *next;
+    if (const std::int32_t* c = Gen.State.Constants.find(current.View())) return *c;
   }
   return std::nullopt;
 }
@@ -76,7 +78,7 @@ void InlineExpansion::BindInlinePositional(const std::string& paramName, const T
   const ir::DataType heldType =
       type.Text.empty() && ir::TypeOf(*value) == ir::DataType::FLOAT ? ir::DataType::FLOAT : type.Type;
   auto bindAlias = [&](ir::Symbol target) {
-    Gen.Aliases().Bind(p, target);
+    Gen.Aliases().Bind(Gen.Sym(p), target);
     // A float an earlier expansion bound is no longer the parameter's.
     ForgetInlineBinding(p, true, true, true, false);
     Gen.State.VarTypes[p] = heldType;

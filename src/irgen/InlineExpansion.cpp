@@ -208,7 +208,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
           if (const std::string* cls = Gen.State.InstanceClass.find(*name)) {
             const std::string cls2 = *cls;
             self.append(localPrefix).append("self");
-            Gen.Aliases().Bind(self, *name);
+            Gen.Aliases().Bind(Gen.Sym(self), *name);
             Gen.State.InstanceClass[self] = cls2;
             selfBound = true;
             receiverBound = true;
@@ -305,7 +305,8 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
                  Gen.Names.NewHiddenInstance("__c", Gen.State.ConstructorTempCounter);
     }
     RefuseFieldNameClash(instance, cls);
-    Gen.Aliases().Bind(self, instance);
+    const ir::Symbol built = Gen.Sym(instance);
+    Gen.Aliases().Bind(Gen.Sym(self), built);
     Gen.State.InstanceClass[self] = cls;
     Gen.State.InstanceClass[instance] = cls;
     Gen.State.FlattenedInstances.insert(instance);

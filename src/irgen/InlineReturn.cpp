@@ -200,7 +200,7 @@ void InlineExpansion::RecordInlineResult(std::size_t index, const std::string& n
   }
   Gen.State.Constants.erase(name);
   Gen.State.StringValues.erase(name);
-  Gen.Aliases().AliasMap.erase(name);
+  Gen.Aliases().AliasMap.erase(Gen.Aliases().Find(name));
   Gen.State.KnownAddresses.erase(name);
   switch (known.Shape) {
     case InlineResultValue::Kind::Constant:

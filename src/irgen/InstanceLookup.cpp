@@ -20,7 +20,7 @@ bool Generator::ReadMayNameOtherInstance(ir::Symbol name, std::string_view scope
   const std::string_view text = name.View();
   if (!State.VaryingTexts.empty() || !State.ReassignedTexts.empty() || !State.UnsizedModuleLists.empty() ||
       !State.StringValues.empty() || text == "__name__" || text == "__CHIP__" ||
-      (HasTwoDots(scoped) && Fn.Aliases.AliasMap.contains(scoped)) || State.ImportedFrom.contains(name))
+      (HasTwoDots(scoped) && !Fn.Aliases.AliasMap.empty() && Fn.Aliases.AliasMap.contains(Fn.Aliases.Known(scoped))) || State.ImportedFrom.contains(name))
     return true;
   if (!State.InstanceClass.MayHaveNameEndingWith(text)) return false;
   const ProgramWideReach reach = binding ? ReachOf(*binding) : kEveryTable;
@@ -55,23 +55,23 @@ std::optional<std::string> InstanceLookup::InstanceClassOfName(const VariableExp
 std::optional<std::string> InstanceLookup::ClassOfBound(const ValPtr& bound) {
   const auto* variable = ir::As<ir::Variable>(bound);
   if (variable == nullptr) return std::nullopt;
-  if (const std::string* cls = Gen.State.InstanceClass.find(InstanceNames(Gen).ChaseBeforeTemporary(variable->Name.Text())))
+  if (const std::string* cls = Gen.State.InstanceClass.find(InstanceNames(Gen).ChaseBeforeTemporary(variable->Name)))
     return *cls;
   return std::nullopt;
 }
 
-std::string InstanceNames::ChaseBeforeTemporary(std::string_view name) const {
+ir::Symbol InstanceNames::ChaseBeforeTemporary(ir::Symbol name) const {
   // Temporaries stand for one value, not for the instance it came from.
-  // The walk follows the table's own names and copies only the last.
   const AliasTables& aliases = Gen.Aliases();
-  ir::Symbol current = aliases.AliasMap.empty() ? ir::Symbol() : aliases.Known(name);
-  if (!current.IsSet()) return std::string(name);
+  if (aliases.AliasMap.empty()) return name;
+  ir::Symbol current = aliases.Known(name);
+  if (!current.IsSet()) return name;
   for (int step = 0; step < Gen.kAliasWalkLimit; ++step) {
     const ir::Symbol* next = aliases.AliasMap.find(current);
     if (next == nullptr || AliasTables::IsTemporary(*next) || *next == current) break;
     current = *next;
   }
-  return current.Str();
+  return current;
 }
 
 const FunctionDef* InstanceLookup::TryResolveInstanceMethodAst(const std::string& name, const std::string& method) {
@@ -117,7 +117,7 @@ const std::string* ProgramLowering::FieldClassOf(const std::string& cls, const s
 
 std::int32_t InstanceNames::ResolveAliasedArraySize(const std::string& name, std::string& arrayName) const {
   const AliasTables& aliases = Gen.Aliases();
-  ir::Symbol current = aliases.AliasMap.empty() ? ir::Symbol() : aliases.Known(Gen.InlinePrefix() + name);
+  ir::Symbol current = aliases.AliasMap.empty() ? ir::Symbol() : aliases.Find(Gen.InlinePrefix() + name);
   for (int step = 0; step < Gen.kAliasWalkLimit; ++step) {
     const ir::Symbol* target = aliases.AliasMap.find(current);
     if (target == nullptr) break;

@@ -25,7 +25,7 @@ class InstanceNames {
 
   // Follows at most kAliasWalkLimit alias links from `name`, stopping before
   // a temporary.
-  std::string ChaseBeforeTemporary(std::string_view name) const;
+  ir::Symbol ChaseBeforeTemporary(ir::Symbol name) const;
   // Whether `cls` or the base that defines `member` has a property getter
   // of that name: a subclass inherits its base's properties.
   bool HasPropertyGetter(const std::string& cls, std::string_view member) const;

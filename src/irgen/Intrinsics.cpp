@@ -22,7 +22,9 @@ ir::ValPtr None() { return ir::Make<ir::NoneVal>(); }
 } // namespace
 
 std::string IntrinsicNames::ResolveHandlerName(const std::string& name) const {
-  std::string reached = Gen.WalkAliases(Gen.InlinePrefix() + name);
+  const std::string start = Gen.InlinePrefix() + name;
+  const ir::Symbol from = Gen.Aliases().Find(start);
+  std::string reached = from.IsSet() ? Gen.WalkAliases(from).Str() : start;
   // A local or parameter qualified by its function or expansion names the
   // function by its plain name.
   if (const std::size_t dot = reached.rfind('.'); dot != std::string::npos) reached.erase(0, dot + 1);
@@ -42,7 +44,7 @@ ir::ValPtr Intrinsics::EmitSetIrqZcaArgIntrinsic(CallExpr& call) {
   if (const auto* name = As<VariableExpr>(call.Args[0])) handler = IntrinsicNames(Gen).ResolveHandlerName(std::string(name->Name.Text()));
   std::string instance;
   const ir::ValPtr value = Gen.VisitExpression(*call.Args[1]);
-  if (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value)) instance = Gen.WalkAliases((*ir::NameOf(*value)).Text());
+  if (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value)) instance = Gen.WalkAliases(*ir::NameOf(*value)).Str();
   if (!handler.empty() && !instance.empty()) Gen.State.IrqHandlerInstances[handler] = instance;
   return None();
 }
@@ -111,7 +113,7 @@ std::string Intrinsics::SynthesizeZcaIsrWrapper(const std::string& h, const std:
   // entry, whatever the last run left, not what the constructor stored.
   if (handler.Definition->Body != nullptr) {
     const std::string prefix = handler.Definition->Params.front().Name + ".";
-    const std::string instance = level.WalkAliases(inst);
+    const std::string instance = level.WalkAliases(level.Sym(inst)).Str();
     for (const std::string& written : CollectLoopWrites(nullptr, handler.Definition->Body)) {
       if (!written.starts_with(prefix) || written.ends_with("()")) continue;
       const std::string field = Naming::FieldName(instance, std::string_view(written).substr(prefix.size()));

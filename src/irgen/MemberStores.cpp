@@ -20,7 +20,8 @@ using ir::ValPtr;
 
 
 std::string_view MemberStores::AliasWalkEnd(std::string_view start) const {
-  return Gen.WalkAliases(start, Generator::kAliasWalkLimit, [](ir::Symbol) { return false; });
+  const ir::Symbol from = Gen.Aliases().Find(start);
+  return from.IsSet() ? Gen.WalkAliases(from).View() : start;
 }
 
 void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, const ValPtr& v) {
@@ -96,7 +97,7 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
   const ir::Symbol* name = ir::NameOf(*o);
   if (name == nullptr || !(ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o)))
     throw Gen.UserError("Unknown member access in assignment: " + m);
-  std::string r = Gen.WalkAliases((*name).Text());
+  std::string r = Gen.WalkAliases(*name).Str();
   // A one-field instance returned by a function is held as its field's value,
   // in the name it was given, not in the call's result it still aliases.
   if (!Gen.State.SingleValueInstances.empty() && !Gen.State.SingleValueInstances.contains(r) &&

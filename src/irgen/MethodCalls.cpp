@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "irgen/Generator.h"
+#include "irgen/ScopedNameText.h"
 #include "irgen/InlineExpansion.h"
 #include "irgen/CallLowering.h"
 #include "irgen/MethodCalls.h"
@@ -202,7 +203,8 @@ ir::ValPtr MethodCalls::EmitOutlinedMethodCall(CallExpr& call, MemberAccessExpr&
   if (!outlined.WriteBackField || outlined.ByRefSelf || Gen.State.SingleValueInstances.contains(receiver))
     return EmitMethodCallResult(method, std::move(args));
   // The method returns the new value of the only field.
-  const std::string object = Gen.WalkAliases(receiver);
+  const ir::Symbol from = Gen.Aliases().Find(receiver);
+  const std::string object = from.IsSet() ? Gen.WalkAliases(from).Str() : receiver;
   const std::string field = Naming::FieldName(object, *outlined.WriteBackField);
   const ir::DataType type = outlined.WriteBackType;
   ir::ValPtr result = Gen.MakeTemp(type);
@@ -272,7 +274,11 @@ ir::ValPtr MethodCalls::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAcce
   // Inside an expansion, `self` is the method's own only when the
   // expansion's self stands for it (a super() expansion).
   const std::string ownSelf = Naming::LocalName(Gen.FunctionName(), "self");
-  if (!Gen.InlinePrefix().empty() && Gen.WalkAliases(Gen.InlinePrefix() + "self") != ownSelf) return nullptr;
+  if (!Gen.InlinePrefix().empty()) {
+    const ScopedNameText inlineSelf(Gen.InlinePrefix(), false, "self");
+    const ir::Symbol from = Gen.Aliases().Find(inlineSelf.View());
+    if ((from.IsSet() ? Gen.WalkAliases(from).View() : inlineSelf.View()) != ownSelf) return nullptr;
+  }
   const std::string target =
       Gen.Program.ResolveMROMethod(std::string(currentInfo->OwnerClass), std::string(callee.Member.Text())) + "_" + callee.Member;
   const OutlinedMethod* outlined = Gen.State.OutlinedMethods.find(target);

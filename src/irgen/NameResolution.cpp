@@ -40,7 +40,7 @@ namespace {
 // Whether a local of the innermost inline expansion, `inlineName`, exists.
 bool InlineLocalExists(const ProgramState& state, const AliasTables& fn, const HashedName& inlineName) {
   return state.Constants.contains(inlineName) || state.StringValues.contains(inlineName) ||
-         state.FloatValues.contains(inlineName) || fn.AliasMap.contains(inlineName) ||
+         state.FloatValues.contains(inlineName) || fn.AliasMap.contains(fn.Find(inlineName)) ||
          state.KnownAddresses.contains(inlineName) || state.VarTypes.contains(inlineName);
 }
 
@@ -298,16 +298,19 @@ ir::ValPtr Generator::Resolve(std::string_view n, const ProgramWideReach& reach,
   // 10. A local (or inline local), possibly through what it aliases. Its
   // constant was already looked for under this very name in steps 4 to 6.
   const HashedName& scoped = inlining ? inlineName : (inFunction ? local : name);
+  // The scoped name's symbol keys the alias walk and the variable types
+  // below: looked up once.
+  const ir::Symbol scopedSymbol = &scoped == &name ? nameSym() : symbolOf(scoped);
   // Most functions see no compile-time string: no call to look for one.
   if (!State.StringValues.empty())
     if (std::optional<std::string> text = ResolveStrConstant(scoped)) return CompileTimeString(*text);
   // A name that aliases nothing ends the walk where it starts.
-  if (Fn.Aliases.AliasMap.contains(scoped) && HasTwoDots(scoped.Text)) {
+  if (!Fn.Aliases.AliasMap.empty() && HasTwoDots(scoped.Text) && Fn.Aliases.AliasMap.contains(scopedSymbol)) {
     // The names the walk meets are symbols: no copy of them. The walk never
     // comes back to its start, so a name reached is another name.
     ir::Symbol lastNamed;
     ir::ValPtr fromTemporary;
-    WalkAliases(scoped.Text, kAliasWalkLimit, [&](ir::Symbol next) {
+    WalkAliases(scopedSymbol, kAliasWalkLimit, [&](ir::Symbol next) {
       if (!AliasTables::IsTemporary(next)) {
         lastNamed = next;
         return false;
@@ -330,7 +333,6 @@ ir::ValPtr Generator::Resolve(std::string_view n, const ProgramWideReach& reach,
   }
   // Nothing below enters a variable type, so one lookup serves; the symbol
   // found for it names the variable.
-  const ir::Symbol scopedSymbol = &scoped == &name ? nameSym() : symbolOf(scoped);
   const DataType* scopedType = scopedSymbol.IsSet() ? State.VarTypes.find(scopedSymbol) : nullptr;
   if (inlining && scopedType == nullptr) {
     std::vector<std::string> candidates;
@@ -393,9 +395,9 @@ std::optional<std::string> Generator::ResolveStrConstant(const HashedName& name)
     return *text;
   }
   // The walk starts from a copy of the name, made only for a name that has an alias.
-  if (Fn.Aliases.AliasMap.contains(name)) {
+  if (const ir::Symbol from = Fn.Aliases.Find(name); Fn.Aliases.AliasMap.contains(from)) {
     const std::string* found = nullptr;
-    WalkAliases(n, kAliasWalkLimit - 1, [&](ir::Symbol next) {
+    WalkAliases(from, kAliasWalkLimit - 1, [&](ir::Symbol next) {
       found = State.StringValues.find(next.View());
       return found != nullptr;
     });

@@ -66,7 +66,11 @@ std::string CalleeNames::OverloadArgumentWord(const Expression& arg) const {
         else if (Gen.State.StringValues.contains(n)) word = "str";
         return !word.empty();
       };
-      const std::string reached(classify(start) ? start : Gen.WalkAliases(start, Gen.kAliasWalkLimit, classify));
+      const ir::Symbol from = classify(start) ? ir::Symbol() : Gen.Aliases().Find(start);
+      const std::string reached(
+          from.IsSet() ? Gen.WalkAliases(from, Gen.kAliasWalkLimit, [&](ir::Symbol next) { return classify(next.View()); })
+                             .View()
+                       : std::string_view(start));
       if (!word.empty()) return word;
       const std::string qualified =
           Gen.FunctionName().empty() ? reached : Naming::LocalName(Gen.FunctionName(), reached);

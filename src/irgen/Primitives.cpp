@@ -145,7 +145,7 @@ DataType Generator::InferExprType(const Expression* expr) const {
       const std::string name = Fn.Inline.InlinePrefix + Cast<VariableExpr>(expr)->Name;
       if (const DataType* t = State.VarTypes.find(name)) return *t;
       DataType found = DataType::UINT8;
-      WalkAliases(name, 19, [&](ir::Symbol next) {
+      WalkAliases(Fn.Aliases.Find(name), 19, [&](ir::Symbol next) {
         const DataType* t = State.VarTypes.find(next);
         if (t != nullptr) found = *t;
         return t != nullptr;

@@ -404,10 +404,12 @@ std::optional<std::string> OutputStreams::StaticStringOfName(const VariableExpr&
       last = start;
       const std::string* found = Gen.State.StringValues.find(start);
       if (found != nullptr) return found;
-      last = Gen.WalkAliases(start, Gen.kAliasWalkLimit, [&](ir::Symbol next) {
-        found = Gen.State.StringValues.find(next.View());
-        return found != nullptr;
-      });
+      const ir::Symbol from = Gen.Aliases().Find(start);
+      if (from.IsSet())
+        last = Gen.WalkAliases(from, Gen.kAliasWalkLimit, [&](ir::Symbol next) {
+                    found = Gen.State.StringValues.find(next.View());
+                    return found != nullptr;
+                  }).Str();
       return found != nullptr ? found : Gen.State.StringValues.find(last);
     };
     // A module-level name given several texts has none a function can know.

@@ -97,7 +97,7 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
   std::string self;
   self.reserve(prefix.size() + 4);
   self.append(prefix).append("self");
-  Gen.Aliases().Bind(self, r);
+  Gen.Aliases().Bind(Gen.Sym(self), r);
   Gen.State.InstanceClass[self] = k;
   if (def.Params.size() >= 2) {
     const Param& param = def.Params[1];
@@ -107,7 +107,7 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
     const DataType t = ir::DataTypeExtensions::StringToDataType(param.Type);
     Gen.State.VarTypes[p] = t;
     Gen.State.Constants.erase(p);
-    Gen.Aliases().AliasMap.erase(p);
+    Gen.Aliases().AliasMap.erase(Gen.Aliases().Find(p));
     if (std::optional<std::int32_t> c = ir::ConstantValue(*v); c && ir::Is<ir::Constant>(v))
       Gen.State.Constants[p] = *c;
     else if (const auto* variable = ir::As<ir::Variable>(v))

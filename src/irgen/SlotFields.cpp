@@ -45,8 +45,10 @@ DataType ProgramLowering::SlotMethodFieldType(const OutlinedMethod& method, cons
 
 std::optional<DataType> SlotFieldTypes::TryGetWriteBackFieldType(const std::string& object,
                                                             const std::string& field) const {
-  // The walk follows the alias table's own names, copying none.
+  // The walk follows the alias table's own names, copying none; the
+  // object's text is looked up once, the names after it are symbols.
   std::string_view current = object;
+  ir::Symbol at;
   for (int step = 0; step <= Gen.kAliasWalkLimit; ++step) {
     const HashedName name(current);
     if (const std::string* cls = Gen.State.InstanceClass.find(name)) {
@@ -65,23 +67,35 @@ std::optional<DataType> SlotFieldTypes::TryGetWriteBackFieldType(const std::stri
         owner = info->BaseClass();
       }
     }
-    const ir::Symbol* next = Gen.Aliases().AliasMap.find(name);
-    if (next == nullptr || *next == current) break;
+    if (step == 0) {
+      if (Gen.Aliases().AliasMap.empty()) break;
+      at = Gen.Aliases().Known(name);
+    }
+    const ir::Symbol* next = Gen.Aliases().AliasMap.find(at);
+    if (next == nullptr || *next == at) break;
+    at = *next;
     current = next->Text();
   }
   return std::nullopt;
 }
 
 DataType SlotFieldTypes::FlattenedFieldType(const std::string& object, const std::string& field) const {
-  // The walk follows the alias table's own names, copying none.
+  // The walk follows the alias table's own names, copying none; the
+  // object's text is looked up once, the names after it are symbols.
   std::string_view current = object;
+  ir::Symbol at;
   for (int step = 0; step <= Gen.kAliasWalkLimit; ++step) {
     const HashedName name(current);
     if (const std::string* cls = Gen.State.InstanceClass.find(name))
       if (const FieldLayout* layout = Gen.Program.ClassLayoutOf(*cls))
         if (std::optional<DataType> t = TypeInLayout(*layout, field)) return *t;
-    const ir::Symbol* next = Gen.Aliases().AliasMap.find(name);
-    if (next == nullptr || *next == current) break;
+    if (step == 0) {
+      if (Gen.Aliases().AliasMap.empty()) break;
+      at = Gen.Aliases().Known(name);
+    }
+    const ir::Symbol* next = Gen.Aliases().AliasMap.find(at);
+    if (next == nullptr || *next == at) break;
+    at = *next;
     current = next->Text();
   }
   return DataType::UINT8;

@@ -269,7 +269,7 @@ bool OutputStreams::TryEmitJoinAssign(std::string_view nameText, Expression& val
     const std::string key = Texts.BufferKey(name);
     Gen.State.StringValues[key] = text;
     Gen.State.Constants.erase(key);
-    Gen.Aliases().AliasMap.erase(key);
+    Gen.Aliases().AliasMap.erase(Gen.Aliases().Find(key));
     return true;
   }
 

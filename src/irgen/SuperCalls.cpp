@@ -86,14 +86,16 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
   const bool outlinedSelf =
       Gen.InlinePrefix().empty() && !Gen.FunctionName().empty() &&
       Gen.State.OutlinedMethods.contains(Gen.FunctionSymbol());
-  Gen.Aliases().AliasMap.erase(self);
-  if (const ir::Symbol* alias = Gen.Aliases().AliasMap.find(currentSelf)) {
+  Gen.Aliases().AliasMap.erase(Gen.Aliases().Find(self));
+  if (const ir::Symbol* alias = Gen.Aliases().AliasMap.find(Gen.Aliases().Find(currentSelf))) {
     const ir::Symbol target = *alias;
-    Gen.Aliases().Bind(self, target);
+    Gen.Aliases().Bind(Gen.Sym(self), target);
   } else if (outlinedSelf) {
-    Gen.Aliases().Bind(self, currentSelf);
+    const ir::Symbol own = Gen.Sym(currentSelf);
+    Gen.Aliases().Bind(Gen.Sym(self), own);
   } else if (!Gen.Inline().PendingConstructTarget.empty()) {
-    Gen.Aliases().Bind(self, Gen.Inline().PendingConstructTarget);
+    const ir::Symbol target = Gen.Sym(Gen.Inline().PendingConstructTarget);
+    Gen.Aliases().Bind(Gen.Sym(self), target);
   }
   Gen.State.InstanceClass.erase(self);
   if (const std::string* cls = Gen.State.InstanceClass.find(currentSelf)) {
@@ -164,7 +166,7 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
   auto bindParam = [&](std::size_t index, const ir::ValPtr& value) {
     const std::string p = prefix + def->Params[index].Name;
     Gen.State.Constants.erase(p);
-    Gen.Aliases().AliasMap.erase(p);
+    Gen.Aliases().AliasMap.erase(Gen.Aliases().Find(p));
     Gen.State.StringValues.erase(p);
     // A string for a string parameter is bound at compile time, as an
     // inline expansion binds it.

@@ -75,9 +75,10 @@ ir::Symbol TypedListNames::ResolveListVarQualified(ir::Symbol name) const {
   ScopedNameText text;
   if (!Gen.InlinePrefix().empty()) {
     const std::string_view inlined = text.Join(Gen.InlinePrefix(), false, name.View());
-    if (const ir::Symbol symbol = symbols.Find(inlined); lists.contains(symbol)) return symbol;
+    const ir::Symbol symbol = symbols.Find(inlined);
+    if (lists.contains(symbol)) return symbol;
     // An inline parameter bound to the caller's list names that list.
-    if (const ir::Symbol* target = Gen.Aliases().AliasMap.find(inlined); target != nullptr && lists.contains(*target))
+    if (const ir::Symbol* target = Gen.Aliases().AliasMap.find(symbol); target != nullptr && lists.contains(*target))
       return *target;
   }
   if (const ir::Symbol local = symbols.Find(text.Join(Gen.FunctionName(), true, name.View())); lists.contains(local))

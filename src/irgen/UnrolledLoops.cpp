@@ -249,7 +249,7 @@ bool UnrolledLoops::TryEmitUnrolledFor(ForStmt& f) {
   }
   if (const FixedArray array = UnrolledLoopValues(Gen).ResolveArr(iterable); !array.Name.empty()) {
     UnrollCopies(f, array.Count, [&](std::int32_t k) { BindArrayElement(q, array, k, true); }, [&]() {
-      Gen.Aliases().AliasMap.erase(q);
+      Gen.Aliases().AliasMap.erase(Gen.Aliases().Find(q));
       Gen.CleanCtState(q);
       Gen.State.Constants.erase(q);
     });

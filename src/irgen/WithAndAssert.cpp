@@ -1,5 +1,6 @@
 // `with` over a named object, and `assert`, which is decided while
 // compiling.
+#include "irgen/CopiedText.h"
 #include "irgen/Generator.h"
 #include "irgen/MadeNodes.h"
 #include "irgen/CallLowering.h"
@@ -80,7 +81,7 @@ std::size_t WithAndAssert::ExitParameterCount(const std::string& context) {
   // instance is known by its global's name, not the function-local one.
   std::string owner;
   if (const auto* bound = ir::As<ir::Variable>(Gen.ResolveNameText(context)))
-    owner = CallLowering(Gen).ReceiverClass(InstanceNames(Gen).ChaseBeforeTemporary(bound->Name.Text()));
+    owner = CallLowering(Gen).ReceiverClass(CopiedText(InstanceNames(Gen).ChaseBeforeTemporary(bound->Name)));
   if (owner.empty()) owner = CallLowering(Gen).ReceiverClass(Gen.ScopedName(context));
   for (int hops = 0; !owner.empty() && hops < 64; ++hops) {
     if (const FunctionInfo* exit = Gen.State.Functions.find(owner + "___exit__");
@@ -144,7 +145,7 @@ void WithAndAssert::VisitWith(WithStmt& w) {
     const bool self = ir::Is<ir::NoneVal>(entered) ||
                       (variable != nullptr && (variable->Name == qn || variable->Name == n));
     if (!self) {
-      Gen.Aliases().AliasMap.erase(qa);
+      Gen.Aliases().AliasMap.erase(Gen.Aliases().Find(qa));
       const DataType t = ir::Is<ir::Variable>(entered) || ir::Is<ir::Temporary>(entered) ? ir::TypeOf(*entered)
                                                                                           : DataType::UINT8;
       Gen.State.VarTypes[qa] = t;

@@ -14,32 +14,37 @@ using tevko::irgen::AliasTables;
 
 namespace {
 
-// An alias is found by the name's text, its hashed text, its symbol, and a
-// symbol of another table (a tree parsed apart) alike; the target comes back
-// as the compilation's own symbol. A name never interned asks nothing in.
-TEST(AliasTablesTest, EveryFormOfANameFindsItsAlias) {
+// The table is asked by symbol: the name's own, or one of another table (a
+// tree parsed apart); a name composed for one lookup comes in through Find,
+// as text or hashed text. The target comes back as the compilation's own
+// symbol. A name never interned asks nothing in, and an empty table answers
+// Find without looking the text up.
+TEST(AliasTablesTest, ANameFindsItsAliasByItsSymbol) {
   SymbolTable table;
   AliasTables aliases;
   aliases.UseTable(table);
-  aliases.Bind("f.a", "f.b");
+  EXPECT_FALSE(aliases.Find("f.a").IsSet());
+  const Symbol own = table.Intern("f.a");
+  EXPECT_FALSE(aliases.Find("f.a").IsSet());
+  EXPECT_EQ(aliases.Known("f.a"), own);
+  aliases.Bind(own, table.Intern("f.b"));
   SymbolTable other;
-  const Symbol own = table.Find("f.a");
-  ASSERT_TRUE(own.IsSet());
-  for (const Symbol* target : {aliases.AliasMap.find(std::string_view("f.a")), aliases.AliasMap.find(HashedName("f.a")),
+  for (const Symbol* target : {aliases.AliasMap.find(aliases.Find("f.a")), aliases.AliasMap.find(aliases.Find(HashedName("f.a"))),
                                aliases.AliasMap.find(own), aliases.AliasMap.find(other.Intern("f.a"))}) {
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(*target, "f.b");
     EXPECT_EQ(target->Table(), &table);
   }
   EXPECT_EQ(aliases.Known(other.Intern("f.b")), table.Find("f.b"));
+  EXPECT_FALSE(aliases.Known(Symbol()).IsSet());
   const std::uint32_t size = table.Size();
   EXPECT_FALSE(aliases.Known("f.never").IsSet());
-  EXPECT_FALSE(aliases.AliasMap.contains(std::string_view("f.never")));
-  EXPECT_FALSE(aliases.AliasMap.erase("f.never"));
+  EXPECT_FALSE(aliases.AliasMap.contains(aliases.Find("f.never")));
+  EXPECT_FALSE(aliases.AliasMap.erase(aliases.Find(HashedName("f.never"))));
   EXPECT_EQ(table.Size(), size);
   // A target given as another table's symbol is entered as this one's.
-  aliases.Bind("f.c", other.Intern("f.d"));
-  EXPECT_EQ(aliases.AliasMap.find(std::string_view("f.c"))->Table(), &table);
+  aliases.Bind(table.Intern("f.c"), other.Intern("f.d"));
+  EXPECT_EQ(aliases.AliasMap.find(table.Find("f.c"))->Table(), &table);
 }
 
 // Emptied for the next function, the tables forget every alias, pin and
@@ -53,7 +58,7 @@ TEST(AliasTablesTest, ClearedTablesForgetEverythingAndTakeNewAliases) {
     aliases.UseTable(table);
     for (int i = 0; i < count; ++i) {
       const std::string from = "f.a" + std::to_string(i);
-      aliases.Bind(from, "f.t");
+      aliases.Bind(table.Intern(from), table.Intern("f.t"));
       aliases.PinnedAliases.insert(from);
       aliases.AliasSources.emplace(table.Intern("f.t"), table.Intern(from));
       aliases.AliasesSinceLabel.push_back(table.Intern(from));
@@ -63,10 +68,10 @@ TEST(AliasTablesTest, ClearedTablesForgetEverythingAndTakeNewAliases) {
     EXPECT_TRUE(aliases.PinnedAliases.empty());
     EXPECT_TRUE(aliases.AliasSources.empty());
     EXPECT_TRUE(aliases.AliasesSinceLabel.empty());
-    EXPECT_FALSE(aliases.AliasMap.contains(std::string_view("f.a0")));
-    aliases.Bind("f.a0", "f.u");
+    EXPECT_FALSE(aliases.AliasMap.contains(aliases.Find("f.a0")));
+    aliases.Bind(table.Intern("f.a0"), table.Intern("f.u"));
     aliases.PinnedAliases.insert(std::string_view("f.a1"));
-    EXPECT_EQ(aliases.AliasMap.at("f.a0"), "f.u");
+    EXPECT_EQ(*aliases.AliasMap.find(table.Find("f.a0")), "f.u");
     EXPECT_TRUE(aliases.PinnedAliases.contains(std::string_view("f.a1")));
     EXPECT_FALSE(aliases.PinnedAliases.contains(std::string_view("f.a0")));
   }

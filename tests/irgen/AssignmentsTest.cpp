@@ -108,22 +108,22 @@ TEST(AssignmentsTest, AliasesFollowWrites) {
   {
     Lowering l;
     l.Lower("    x = k\n");
-    ASSERT_NE(l.gen.Aliases().AliasMap.find("f.x"), nullptr);
-    EXPECT_EQ(*l.gen.Aliases().AliasMap.find("f.x"), "f.k");
+    ASSERT_NE(l.gen.Aliases().AliasMap.find(l.gen.Aliases().Known("f.x")), nullptr);
+    EXPECT_EQ(*l.gen.Aliases().AliasMap.find(l.gen.Aliases().Known("f.x")), "f.k");
     // Writing k ends x's standing for it; writing x ends its own alias.
     l.Lower("    k = 3\n");
-    EXPECT_FALSE(l.gen.Aliases().AliasMap.contains("f.x"));
+    EXPECT_FALSE(l.gen.Aliases().AliasMap.contains(l.gen.Aliases().Known("f.x")));
   }
   {
     Lowering l;
     l.Lower("    x = k\n    x = 4\n");
-    EXPECT_FALSE(l.gen.Aliases().AliasMap.contains("f.x"));
+    EXPECT_FALSE(l.gen.Aliases().AliasMap.contains(l.gen.Aliases().Known("f.x")));
   }
   {
     // x = x records no alias of x to itself.
     Lowering l;
     l.Lower("    x = k\n    y = 1\n    y = y\n");
-    EXPECT_FALSE(l.gen.Aliases().AliasMap.contains("f.y"));
+    EXPECT_FALSE(l.gen.Aliases().AliasMap.contains(l.gen.Aliases().Known("f.y")));
   }
   {
     // A pinned alias survives the write.
@@ -131,7 +131,7 @@ TEST(AssignmentsTest, AliasesFollowWrites) {
     l.Lower("    x = k\n");
     l.gen.Aliases().PinnedAliases.insert("f.x");
     l.Lower("    k = 3\n");
-    EXPECT_TRUE(l.gen.Aliases().AliasMap.contains("f.x"));
+    EXPECT_TRUE(l.gen.Aliases().AliasMap.contains(l.gen.Aliases().Known("f.x")));
   }
 }
 

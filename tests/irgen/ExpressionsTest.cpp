@@ -73,7 +73,7 @@ TEST(ExpressionsTest, InstanceClassesFollowAtMostNineAliases) {
   std::string name = "led";
   for (int i = 1; i <= 10; ++i) {
     const std::string next = tevko::testing::NumberedName("a", i);
-    gen.Aliases().Bind(next, name);
+    gen.Aliases().Bind(gen.Sym(next), gen.Sym(name));
     name = next;
   }
   EXPECT_EQ(gen.GetValClass(Make<Variable>(tevko::testing::Sym("a9"), DataType::UINT8)), "Led");

@@ -334,7 +334,7 @@ TEST(IRGeneratorTest, EachFunctionStartsFromAFreshState) {
     ended.LowerAs("ended", "inline1.");
     ended.Nesting().LoopStack.push_back({ended.Sym("L_0"), ended.Sym("L_1"), 0});
     ended.DeclareGlobal("a");
-    ended.Aliases().Bind("lib_f.a", "lib_gone");
+    ended.Aliases().Bind(ended.Sym("lib_f.a"), ended.Sym("lib_gone"));
     ended.Facts().VarIndexedArrays.insert("lib_f.a");
     ended.VisitStatement(*tree->Functions[0]->Body->Statements[0]);
     ASSERT_EQ(ended.LastLineMarker(), 2);

@@ -32,7 +32,7 @@ std::string Summary(const Generator& gen) {
   if (const auto* c = s.Constants.find(kParam)) add("const=" + std::to_string(*c));
   if (const auto* t = s.StringValues.find(kParam)) add("str=" + *t);
   if (const auto* f = s.FloatValues.find(kParam)) add("float=" + std::to_string(*f));
-  if (const auto* a = gen.Aliases().AliasMap.find(kParam)) add("alias=" + *a);
+  if (const auto* a = gen.Aliases().AliasMap.find(gen.Aliases().Known(kParam))) add("alias=" + *a);
   if (const auto* a = s.KnownAddresses.find(kParam)) add("addr=" + std::to_string(*a));
   if (s.KnownAddresses.contains(std::string(kParam) + "_type")) add("addr_type");
   if (s.ListLiteralParams.contains(kParam)) add("list");
@@ -75,7 +75,7 @@ TEST(InlineBindingTest, EachPositionalRowLeavesItsKnowledgeAndEmitsOnlyForRunTim
        "const=-1 type=3"},
       {"const parameter, constant through an alias", "const[uint8]",
        [](Generator& g) {
-         g.Aliases().Bind("main.k", "main.base");
+         g.Aliases().Bind(g.Sym("main.k"), g.Sym("main.base"));
          g.State.Constants["main.base"] = 9;
          return ValPtr(Make<Variable>(tevko::testing::Sym("main.k"), DataType::UINT8));
        },
@@ -135,7 +135,7 @@ TEST(InlineBindingTest, EachPositionalRowLeavesItsKnowledgeAndEmitsOnlyForRunTim
     // What an earlier expansion at the same depth left behind.
     gen.State.Constants[kParam] = 99;
     gen.State.StringValues[kParam] = "stale";
-    gen.Aliases().Bind(kParam, "main.old");
+    gen.Aliases().Bind(gen.Sym(kParam), gen.Sym("main.old"));
     Generator::InlineArg arg;
     tevko::frontend::ListExpr list;
     if (row.value) {

@@ -31,15 +31,15 @@ struct InstanceLookupTest : ::testing::Test {
 // temporary that carried a value into it.
 TEST_F(InstanceLookupTest, TheClassOfANameFollowsAliasesUpToATemporary) {
   gen.State.VarTypes["f.a"] = tevko::ir::DataType::UINT8;
-  gen.Aliases().Bind("f.a", "f.b");
-  gen.Aliases().Bind("f.b", "tmp_3");
+  gen.Aliases().Bind(gen.Sym("f.a"), gen.Sym("f.b"));
+  gen.Aliases().Bind(gen.Sym("f.b"), gen.Sym("tmp_3"));
   gen.State.InstanceClass["f.b"] = "Led";
   gen.State.InstanceClass["tmp_3"] = "Other";
   EXPECT_EQ(InstanceLookup(gen).InstanceClassOfName("a"), std::optional<std::string>("Led"));
 
   // A cycle ends the walk.
-  gen.Aliases().Bind("f.c", "f.d");
-  gen.Aliases().Bind("f.d", "f.c");
+  gen.Aliases().Bind(gen.Sym("f.c"), gen.Sym("f.d"));
+  gen.Aliases().Bind(gen.Sym("f.d"), gen.Sym("f.c"));
   gen.State.VarTypes["f.c"] = tevko::ir::DataType::UINT8;
   EXPECT_EQ(InstanceLookup(gen).InstanceClassOfName("c"), std::nullopt);
 }
@@ -64,8 +64,8 @@ TEST_F(InstanceLookupTest, MethodsAreFoundAlongTheBases) {
 
 TEST_F(InstanceLookupTest, ArraysBehindInlineNamesAreFoundThroughAliases) {
   gen.Inline().InlinePrefix = "inline1.g.";
-  gen.Aliases().Bind("inline1.g.buf", "inline1.g.tmp");
-  gen.Aliases().Bind("inline1.g.tmp", "f.data");
+  gen.Aliases().Bind(gen.Sym("inline1.g.buf"), gen.Sym("inline1.g.tmp"));
+  gen.Aliases().Bind(gen.Sym("inline1.g.tmp"), gen.Sym("f.data"));
   gen.State.ArraySizes["f.data"] = 6;
   std::string array;
   EXPECT_EQ(InstanceNames(gen).ResolveAliasedArraySize("buf", array), 6);

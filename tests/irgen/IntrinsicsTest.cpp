@@ -88,8 +88,8 @@ TEST_F(IntrinsicsTest, MethodWalkEndsAtABaseWithoutRecordAndOnCycles) {
 
 TEST_F(IntrinsicsTest, HandlerNamesFollowBoundedAliasCycles) {
   // A two-name cycle in the alias table: the walk stops instead of hanging.
-  gen.Aliases().Bind("inline1.h", "inline1.g");
-  gen.Aliases().Bind("inline1.g", "inline1.h");
+  gen.Aliases().Bind(gen.Sym("inline1.h"), gen.Sym("inline1.g"));
+  gen.Aliases().Bind(gen.Sym("inline1.g"), gen.Sym("inline1.h"));
   gen.Inline().InlinePrefix = "inline1.";
   const std::string resolved = IntrinsicNames(gen).ResolveHandlerName("h");
   EXPECT_TRUE(resolved == "h" || resolved == "g") << resolved;

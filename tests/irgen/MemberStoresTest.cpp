@@ -188,8 +188,8 @@ TEST(MemberStoresTest, SlotStoresSplitWideValuesLittleEndian) {
 TEST(MemberStoresTest, FieldTypeWalksEndOnAliasCycles) {
   tevko::irgen::ProgramLowering programLevel;
   tevko::irgen::Generator gen{programLevel};
-  gen.Aliases().Bind("f.x", "f.y");
-  gen.Aliases().Bind("f.y", "f.x");
+  gen.Aliases().Bind(gen.Sym("f.x"), gen.Sym("f.y"));
+  gen.Aliases().Bind(gen.Sym("f.y"), gen.Sym("f.x"));
   EXPECT_EQ(SlotFieldTypes(gen).FlattenedFieldType("f.x", "v"), tevko::ir::DataType::UINT8);
   EXPECT_FALSE(SlotFieldTypes(gen).TryGetWriteBackFieldType("f.x", "v").has_value());
 }

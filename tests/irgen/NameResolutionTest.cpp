@@ -174,7 +174,7 @@ TEST_F(ResolutionTest, ALocalReadAgreesWithTheWalk) {
        }, "var x 2"},
       {"function reference", [](Generator& g) { g.State.FunctionRefBindings["x"] = "on_tick"; }, "fref on_tick"},
       {"text", [](Generator& g) { g.State.StringValues["f.x"] = "hi"; }, "const 256"},
-      {"alias of another local", [](Generator& g) { g.Aliases().Bind("f.x", "f.y"); }, "var f.x 1"},
+      {"alias of another local", [](Generator& g) { g.Aliases().Bind(g.Sym("f.x"), g.Sym("f.y")); }, "var f.x 1"},
       {"module function", [](Generator& g) {
          g.ModulePrefix() = "cfg_";
          g.State.Constants["cfg_x"] = 6;
@@ -213,7 +213,7 @@ TEST_F(ResolutionTest, ALocalReadAgreesWithTheWalk) {
        }, "var f.x 1"},
       {"module function, alias", [](Generator& g) {
          g.ModulePrefix() = "cfg_";
-         g.Aliases().Bind("f.x", "f.y");
+         g.Aliases().Bind(g.Sym("f.x"), g.Sym("f.y"));
        }, "var f.x 1"},
       {"expansion", [](Generator& g) {
          g.Inline().InlinePrefix = "f.inline1.";
@@ -282,7 +282,7 @@ TEST_F(ResolutionTest, ALocalReadAgreesWithTheWalk) {
   gen.LowerAs("C.m");
   gen.State.VarTypes["C.m.x"] = DataType::INT8;
   gen.State.VarTypes["main.b"] = DataType::UINT16;
-  gen.Aliases().Bind("C.m.x", "main.b");
+  gen.Aliases().Bind(gen.Sym("C.m.x"), gen.Sym("main.b"));
   EXPECT_EQ(Show(gen.ResolveName(use)), "var main.b 2");
 }
 
@@ -332,7 +332,7 @@ TEST_F(ResolutionTest, ALocalReadIsPassedOverOnlyWhereTheWalkNamesNoOtherInstanc
       {"an instance behind an alias", [](Generator& g) {
          g.LowerAs("C.m");
          g.State.VarTypes["C.m.p"] = DataType::UINT16;
-         g.Aliases().Bind("C.m.p", "main.q");
+         g.Aliases().Bind(g.Sym("C.m.p"), g.Sym("main.q"));
          g.State.InstanceClass["main.q"] = "P";
          g.State.VarTypes["main.q"] = DataType::UINT16;
        }, true},
@@ -443,20 +443,20 @@ TEST_F(ResolutionTest, InlineLocalsHideGlobalsAndEnclosingExpansionsAreSearched)
 TEST_F(ResolutionTest, AliasesAndStringsOfLocals) {
   gen.LowerAs("main");
   gen.Inline().InlinePrefix = "main.inline1.";
-  gen.Aliases().Bind("main.inline1.a", "main.b");
+  gen.Aliases().Bind(gen.Sym("main.inline1.a"), gen.Sym("main.b"));
   gen.State.VarTypes["main.b"] = DataType::UINT16;
   EXPECT_EQ(Resolve("a"), "var main.b 2");
-  gen.Aliases().Bind("main.inline1.t", "tmp_3");
+  gen.Aliases().Bind(gen.Sym("main.inline1.t"), gen.Sym("tmp_3"));
   gen.State.Constants["tmp_3"] = 11;
   EXPECT_EQ(Resolve("t"), "const 11");
   // A cycle ends the walk.
-  gen.Aliases().Bind("main.inline1.c", "main.d");
-  gen.Aliases().Bind("main.d", "main.inline1.c");
+  gen.Aliases().Bind(gen.Sym("main.inline1.c"), gen.Sym("main.d"));
+  gen.Aliases().Bind(gen.Sym("main.d"), gen.Sym("main.inline1.c"));
   EXPECT_EQ(Resolve("c"), "var main.d 0");
   gen.State.StringValues["main.inline1.s"] = "hello";
   EXPECT_EQ(Resolve("s"), "const 256");
   EXPECT_EQ(gen.State.StringTexts.at(256), "hello");
-  gen.Aliases().Bind("main.inline1.u", "main.inline1.s");
+  gen.Aliases().Bind(gen.Sym("main.inline1.u"), gen.Sym("main.inline1.s"));
   EXPECT_EQ(*gen.ResolveStrConstant("main.inline1.u"), "hello");
   EXPECT_FALSE(gen.ResolveStrConstant("main.nothing"));
   EXPECT_EQ(Show(gen.ResolveAsmOperand("r")), "var main.inline1.r 0");

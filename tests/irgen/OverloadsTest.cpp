@@ -79,13 +79,13 @@ struct OverloadsTest : ::testing::Test {
 TEST_F(OverloadsTest, ArgumentTypesChooseTheOverload) {
   // The program's own names for the argument-word cases.
   gen.State.InstanceClass["main.here"] = "geo_Point";  // a class behind a module prefix
-  gen.Aliases().Bind("main.a", "main.b");
-  gen.Aliases().Bind("main.b", "main.c");
+  gen.Aliases().Bind(gen.Sym("main.a"), gen.Sym("main.b"));
+  gen.Aliases().Bind(gen.Sym("main.b"), gen.Sym("main.c"));
   gen.State.InstanceClass["main.c"] = "Point";  // reached through two alias links
   gen.State.ImportAliasOriginal["Pt"] = "Point";
   gen.Facts().VarIndexedArrays.insert("main.buf");
   gen.State.StringValues["main.label"] = "abc";
-  gen.Aliases().Bind("main.text", "main.label");
+  gen.Aliases().Bind(gen.Sym("main.text"), gen.Sym("main.label"));
 
   const struct {
     const char* name;
@@ -126,8 +126,8 @@ TEST_F(OverloadsTest, ArgumentTypesChooseTheOverload) {
 }
 
 TEST_F(OverloadsTest, AliasCyclesEndTheWalk) {
-  gen.Aliases().Bind("main.a", "main.b");
-  gen.Aliases().Bind("main.b", "main.a");
+  gen.Aliases().Bind(gen.Sym("main.a"), gen.Sym("main.b"));
+  gen.Aliases().Bind(gen.Sym("main.b"), gen.Sym("main.a"));
   EXPECT_EQ(Resolve("p", "p(a)"), "p___uint8");
 }
 

@@ -54,15 +54,15 @@ TEST(PrimitivesTest, ALabelForgetsOnlyTheAliasesMadeSinceThePreviousOne) {
   Generator gen{programLevel};
   gen.SetAlias(gen.Sym("f.a"), gen.Sym("f.x"));
   gen.Emit(Make<Label>(tevko::testing::Sym("L_0")));
-  EXPECT_FALSE(gen.Aliases().AliasMap.contains("f.a"));
+  EXPECT_FALSE(gen.Aliases().AliasMap.contains(gen.Aliases().Known("f.a")));
   // An entry not made in straight-line code is not tracked and survives.
-  gen.Aliases().Bind("f.k", "f.z");
+  gen.Aliases().Bind(gen.Sym("f.k"), gen.Sym("f.z"));
   gen.SetAlias(gen.Sym("f.b"), gen.Sym("f.y"));
   gen.Emit(Make<Jump>(tevko::testing::Sym("L_1")));  // not a join point
-  EXPECT_TRUE(gen.Aliases().AliasMap.contains("f.b"));
+  EXPECT_TRUE(gen.Aliases().AliasMap.contains(gen.Aliases().Known("f.b")));
   gen.Emit(Make<Label>(tevko::testing::Sym("L_1")));
-  EXPECT_FALSE(gen.Aliases().AliasMap.contains("f.b"));
-  EXPECT_EQ(gen.Aliases().AliasMap.at("f.k"), "f.z");
+  EXPECT_FALSE(gen.Aliases().AliasMap.contains(gen.Aliases().Known("f.b")));
+  EXPECT_EQ(*gen.Aliases().AliasMap.find(gen.Aliases().Known("f.k")), "f.z");
   EXPECT_EQ(gen.BodySize(), 3u);
 }
 
@@ -94,11 +94,11 @@ TEST(PrimitivesTest, InferredExpressionTypes) {
   gen.Inline().InlinePrefix = "inline1.";
   gen.State.VarTypes["inline1.w"] = DataType::UINT16;
   gen.State.VarTypes["inline1.t"] = DataType::INT32;
-  gen.Aliases().Bind("inline1.a", "inline1.b");
-  gen.Aliases().Bind("inline1.b", "inline1.t");
+  gen.Aliases().Bind(gen.Sym("inline1.a"), gen.Sym("inline1.b"));
+  gen.Aliases().Bind(gen.Sym("inline1.b"), gen.Sym("inline1.t"));
   // A cycle of two names gives up with UINT8 instead of walking for ever.
-  gen.Aliases().Bind("inline1.c1", "inline1.c2");
-  gen.Aliases().Bind("inline1.c2", "inline1.c1");
+  gen.Aliases().Bind(gen.Sym("inline1.c1"), gen.Sym("inline1.c2"));
+  gen.Aliases().Bind(gen.Sym("inline1.c2"), gen.Sym("inline1.c1"));
   const std::pair<const char*, DataType> cases[] = {
       {"255", DataType::UINT8},     {"256", DataType::UINT16},   {"65535", DataType::UINT16},
       {"70000", DataType::UINT32},  {"1.5", DataType::FLOAT},    {"True", DataType::UINT8},
@@ -124,16 +124,16 @@ TEST(PrimitivesTest, AliasWalksAreBounded) {
   ProgramLowering programLevel;
   Generator gen{programLevel};
   // a -> b -> a: the walk ends on the cycle.
-  gen.Aliases().Bind("a", "b");
-  gen.Aliases().Bind("b", "a");
-  EXPECT_EQ(gen.WalkAliases("a"), "b");
+  gen.Aliases().Bind(gen.Sym("a"), gen.Sym("b"));
+  gen.Aliases().Bind(gen.Sym("b"), gen.Sym("a"));
+  EXPECT_EQ(gen.WalkAliases(gen.Sym("a")), "b");
   // A chain of 30 links stops after 20.
   for (int i = 0; i < 30; ++i)
-    gen.Aliases().Bind(tevko::testing::NumberedName("n", i), tevko::testing::NumberedName("n", i + 1));
-  EXPECT_EQ(gen.WalkAliases("n0"), "n20");
-  EXPECT_EQ(gen.WalkAliases("n0", 3), "n3");
-  EXPECT_EQ(gen.WalkAliases("n0", 20, [](std::string_view n) { return n == "n5"; }), "n5");
-  EXPECT_EQ(gen.WalkAliases("none"), "none");
+    gen.Aliases().Bind(gen.Sym(tevko::testing::NumberedName("n", i)), gen.Sym(tevko::testing::NumberedName("n", i + 1)));
+  EXPECT_EQ(gen.WalkAliases(gen.Sym("n0")), "n20");
+  EXPECT_EQ(gen.WalkAliases(gen.Sym("n0"), 3), "n3");
+  EXPECT_EQ(gen.WalkAliases(gen.Sym("n0"), 20, [](std::string_view n) { return n == "n5"; }), "n5");
+  EXPECT_EQ(gen.WalkAliases(gen.Sym("none")), "none");
 }
 
 TEST(PrimitivesTest, CompileTimeStateFollowsDescendantsOnly) {
