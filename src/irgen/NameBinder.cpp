@@ -392,7 +392,7 @@ private:
   // The walk's step per node is a few kind tests, kept small enough to be
   // inlined into the walk; reads, lambdas and comprehensions are calls.
   void Expr(const Expression* root, Scope& scope) {
-    ForEachNestedExpression(root, kSameScopeExpressions, [&](const Expression* e) {
+    ForEachNestedExpression(root, kSameScopeExpressions, [&](const Expression* e) __attribute__((always_inline)) {
       switch (e->Kind) {
         case NodeKind::VariableExpr: Read(*Cast<VariableExpr>(e), scope); return;
         case NodeKind::CallExpr: Call(*Cast<CallExpr>(e)); return;
@@ -454,7 +454,8 @@ private:
     return true;
   }
 
-  void Read(const VariableExpr& use, const Scope& scope) {
+  // Inlined into the walk, its one caller: a read is the most frequent node.
+  [[gnu::always_inline]] void Read(const VariableExpr& use, const Scope& scope) {
     binder_.NoteName(use.Name.View());
     if (TakePending(types_, &use)) return;
     const std::int32_t line = use.Line >= 1 ? use.Line : line_;
