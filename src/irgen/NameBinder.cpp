@@ -112,8 +112,9 @@ constexpr NodeKindSet kSameScopeExpressions = kAllExpressions.Without({NodeKind:
 // Calls bind(name, how) for each name `stmt` itself binds in the scope it
 // stands in (not those of the statements nested in it); its assignment
 // expressions' names only when `assignmentExpressions` (else it has none).
+// Inlined into the statement walks that call it, once per statement.
 template <class Fn>
-void ForEachBoundName(const Statement& stmt, bool assignmentExpressions, Fn&& bind) {
+[[gnu::always_inline]] inline void ForEachBoundName(const Statement& stmt, bool assignmentExpressions, Fn&& bind) {
   switch (stmt.Kind) {
     case NodeKind::AssignStmt:
       ForEachTargetName(Cast<AssignStmt>(&stmt)->Target, [&](const NameKey& n) { bind(n, Declared::Bound); });
