@@ -315,7 +315,9 @@ void ForEachSearchedCall(Expression* expr, Fn&& fn) {
           if (Expression* value = kw ? kw->Value : a) stack.push(value);
         }
       } else if (kSearchedExpressions.Contains(e->Kind)) {
-        ForEachChildExpression(e, [&](Expression* child) { stack.push(child); });
+        // The child switch inlined, as the nested walks have it.
+        detail::ExpressionPusher<WalkStack<Expression>> pusher{stack};
+        detail::VisitChildSlotsInline(*e, pusher);
       } else if (const auto* fs = As<FStringExpr>(e)) {
         for (const FStringPart& part : fs->Parts)
           if (part.IsExpression && part.Expr != nullptr) interpolated.push_back(part.Expr);

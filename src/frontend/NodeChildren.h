@@ -35,38 +35,38 @@ namespace detail {
 // `Expression(Expression*& slot)` and `template <class T> Statement(T*& slot)`,
 // and sees null slots too.
 template <class V>
-void VisitExpressionMember(Expression*& slot, V& visitor) {
+[[gnu::always_inline]] inline void VisitExpressionMember(Expression*& slot, V& visitor) {
   visitor.Expression(slot);
 }
 template <class V>
-void VisitExpressionMember(ExpressionList& list, V& visitor) {
+[[gnu::always_inline]] inline void VisitExpressionMember(ExpressionList& list, V& visitor) {
   for (Expression*& slot : list) visitor.Expression(slot);
 }
 template <class V>
-void VisitExpressionMember(OrderedMap<std::string, Expression*>& map, V& visitor) {
+[[gnu::always_inline]] inline void VisitExpressionMember(OrderedMap<std::string, Expression*>& map, V& visitor) {
   for (auto& entry : map) visitor.Expression(entry.second);
 }
 template <class V>
-void VisitExpressionMember(ExpressionTable& table, V& visitor) {
+[[gnu::always_inline]] inline void VisitExpressionMember(ExpressionTable& table, V& visitor) {
   if (ExpressionTable::Map* map = table.Mutable()) VisitExpressionMember(*map, visitor);
 }
 template <class T, class V>
-void VisitBodyMember(T*& slot, V& visitor) {
+[[gnu::always_inline]] inline void VisitBodyMember(T*& slot, V& visitor) {
   static_assert(std::is_base_of_v<Statement, T>, "a body member holds statements");
   visitor.Statement(slot);
 }
 template <class T, class V>
-void VisitBodyMember(std::vector<T*>& list, V& visitor) {
+[[gnu::always_inline]] inline void VisitBodyMember(std::vector<T*>& list, V& visitor) {
   static_assert(std::is_base_of_v<Statement, T>, "a body member holds statements");
   for (T*& slot : list) visitor.Statement(slot);
 }
 template <class T, class V>
-void VisitBodyMember(ArenaList<T*>& list, V& visitor) {
+[[gnu::always_inline]] inline void VisitBodyMember(ArenaList<T*>& list, V& visitor) {
   static_assert(std::is_base_of_v<Statement, T>, "a body member holds statements");
   for (T*& slot : list) visitor.Statement(slot);
 }
 template <class V>
-void VisitBodyMember(std::optional<StatementList>& list, V& visitor) {
+[[gnu::always_inline]] inline void VisitBodyMember(std::optional<StatementList>& list, V& visitor) {
   if (list) VisitBodyMember(*list, visitor);
 }
 
@@ -75,13 +75,15 @@ void VisitBodyMember(std::optional<StatementList>& list, V& visitor) {
 #define TEVKO_NODE(Kind, Class, Family, Children)
 #define TEVKO_RECORD(Record, Children)                   \
   template <class V>                                     \
-  void VisitRecord(Record& record, V& visitor) {         \
+  [[gnu::always_inline]] inline void VisitRecord(Record& record, V& visitor) { \
     Children                                             \
   }
 #include "frontend/NodeKinds.def"
 
+// Inlined where a walk pushes children on its work list (a call per node
+// cost more than the push); elsewhere the compiler decides.
 template <class V>
-void VisitChildSlots(ASTNode& node, V& visitor) {
+[[gnu::always_inline]] inline void VisitChildSlotsInline(ASTNode& node, V& visitor) {
   switch (node.Kind) {
 #define TEVKO_EXPR(Member) VisitExpressionMember(n.Member, visitor);
 #define TEVKO_BODY(Member) VisitBodyMember(n.Member, visitor);
@@ -95,6 +97,11 @@ void VisitChildSlots(ASTNode& node, V& visitor) {
   }
 #include "frontend/NodeKinds.def"
   }
+}
+
+template <class V>
+void VisitChildSlots(ASTNode& node, V& visitor) {
+  VisitChildSlotsInline(node, visitor);
 }
 
 template <class ExprFn, class StmtFn>
@@ -214,6 +221,26 @@ constexpr NodeKindSet ExpressionLeaves() {
   return set;
 }
 inline constexpr NodeKindSet kExpressionLeaves = ExpressionLeaves();
+
+// Pushes each present child of one family on a walk's work list.
+template <class Stack>
+struct ExpressionPusher {
+  Stack& Pending;
+  [[gnu::always_inline]] void Expression(frontend::Expression*& slot) {
+    if (slot != nullptr) Pending.push(slot);
+  }
+  template <class T>
+  void Statement(T*&) {}
+};
+template <class Stack>
+struct StatementPusher {
+  Stack& Pending;
+  void Expression(frontend::Expression*&) {}
+  template <class T>
+  [[gnu::always_inline]] void Statement(T*& slot) {
+    if (slot != nullptr) Pending.push(static_cast<frontend::Statement*>(slot));
+  }
+};
 
 inline constexpr auto Ignore = [](auto*) {};
 inline constexpr auto Keep = [](auto* node) { return node; };
@@ -342,7 +369,8 @@ bool AnyNestedStatement(const Statement* root, NodeKindSet enter, Pred&& pred) {
       continue;
     }
     const std::size_t mark = stack.size();
-    ForEachChildStatement(stmt, [&](Statement* child) { stack.push(child); });
+    detail::StatementPusher<WalkStack<Statement>> pusher{stack};
+    detail::VisitChildSlotsInline(*stmt, pusher);
     stack.ReverseFrom(mark);
   }
   return false;
@@ -374,7 +402,8 @@ void ForEachNestedExpression(const Expression* root, NodeKindSet enter, Fn&& fn)
     fn(expr);
     if (!descend.Contains(expr->Kind)) continue;
     const std::size_t mark = stack.size();
-    ForEachChildExpression(expr, [&](Expression* child) { stack.push(child); });
+    detail::ExpressionPusher<WalkStack<Expression>> pusher{stack};
+    detail::VisitChildSlotsInline(*expr, pusher);
     stack.ReverseFrom(mark);
   }
 }

@@ -112,8 +112,9 @@ constexpr NodeKindSet kSameScopeExpressions = kAllExpressions.Without({NodeKind:
 // Calls bind(name, how) for each name `stmt` itself binds in the scope it
 // stands in (not those of the statements nested in it); its assignment
 // expressions' names only when `assignmentExpressions` (else it has none).
+// Inlined into the statement walks that call it, once per statement.
 template <class Fn>
-void ForEachBoundName(const Statement& stmt, bool assignmentExpressions, Fn&& bind) {
+[[gnu::always_inline]] inline void ForEachBoundName(const Statement& stmt, bool assignmentExpressions, Fn&& bind) {
   switch (stmt.Kind) {
     case NodeKind::AssignStmt:
       ForEachTargetName(Cast<AssignStmt>(&stmt)->Target, [&](const NameKey& n) { bind(n, Declared::Bound); });
@@ -392,7 +393,7 @@ private:
   // The walk's step per node is a few kind tests, kept small enough to be
   // inlined into the walk; reads, lambdas and comprehensions are calls.
   void Expr(const Expression* root, Scope& scope) {
-    ForEachNestedExpression(root, kSameScopeExpressions, [&](const Expression* e) {
+    ForEachNestedExpression(root, kSameScopeExpressions, [&](const Expression* e) __attribute__((always_inline)) {
       switch (e->Kind) {
         case NodeKind::VariableExpr: Read(*Cast<VariableExpr>(e), scope); return;
         case NodeKind::CallExpr: Call(*Cast<CallExpr>(e)); return;
@@ -454,7 +455,8 @@ private:
     return true;
   }
 
-  void Read(const VariableExpr& use, const Scope& scope) {
+  // Inlined into the walk, its one caller: a read is the most frequent node.
+  [[gnu::always_inline]] void Read(const VariableExpr& use, const Scope& scope) {
     binder_.NoteName(use.Name.View());
     if (TakePending(types_, &use)) return;
     const std::int32_t line = use.Line >= 1 ? use.Line : line_;
