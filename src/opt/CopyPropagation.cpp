@@ -357,8 +357,7 @@ void DropCopiesLeftUnread(std::vector<Instr>& body, std::pmr::vector<Facts::Repl
   const auto mark = [&](const ValPtr& v, std::uint32_t bit) {
     const auto* t = As<Temporary>(v);
     if (t == nullptr) return;
-    const std::uint32_t s = state->Find(t->Name);
-    if (s != SymbolIndex::kAbsent) state->Assign(t->Name, s | bit);
+    if (std::uint32_t* s = state->FindValue(t->Name)) *s |= bit;
   };
   for (std::size_t i = 0; i < body.size(); ++i) {
     const Instruction& instr = *body[i];
@@ -367,9 +366,10 @@ void DropCopiesLeftUnread(std::vector<Instr>& body, std::pmr::vector<Facts::Repl
     if (next < copies.size() && copies[next].At == i) continue; // a copy into its temporary
     ForEachWritten(instr, [&](const ValPtr& v) { mark(v, kWrittenElsewhere); });
   }
-  std::size_t out = 0;
+  // Nothing before the first copy moves.
+  std::size_t out = copies.empty() ? body.size() : copies.front().At;
   next = 0;
-  for (std::size_t i = 0; i < body.size(); ++i) {
+  for (std::size_t i = out; i < body.size(); ++i) {
     while (next < copies.size() && copies[next].At < i) ++next;
     if (next < copies.size() && copies[next].At == i) {
       if (state->Find(copies[next].Tmp) == 0) {

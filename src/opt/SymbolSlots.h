@@ -45,6 +45,14 @@ public:
   }
   bool Contains(ir::Symbol name) const { return Find(name) != absent_; }
 
+  // The slot of `name` when it has a value, to change in place (never to
+  // the absent value); null when absent. One look where Find and Assign
+  // would take two.
+  T* FindValue(ir::Symbol name) {
+    T& slot = const_cast<T&>(std::as_const(*this).Find(name));
+    return slot != absent_ ? &slot : nullptr;
+  }
+
   // The value of `name`, after giving it `value` if it had none; the bool
   // says whether it was new.
   std::pair<T, bool> Insert(ir::Symbol name, T value) {
