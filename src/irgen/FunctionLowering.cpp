@@ -12,6 +12,13 @@ namespace tevko::irgen {
 using namespace tevko::frontend;
 using ir::DataType;
 
+namespace {
+// The most instructions whose room the body buffer keeps from one function
+// to the next (96 KiB): more than nearly every function needs. A body that
+// grew the buffer past it takes the buffer along.
+constexpr std::size_t kKeptBodyCapacity = 4096;
+} // namespace
+
 ir::Function Generator::VisitFunction(FunctionDef& def) {
   // Until its first statement, a refusal points at the definition, not at
   // whatever was read before it.
@@ -73,10 +80,12 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
 
   if (Fn.Body.empty() || !ir::Is<ir::Return>(Fn.Body.back()))
     Emit(ir::Make<ir::Return>(ir::ValPtr(ir::Make<ir::NoneVal>())));
-  // The function keeps a copy of exactly its size; the buffer stays with
-  // the state for the next function.
+  // The function keeps a copy of exactly its size, or the buffer itself
+  // when it grew past what the state keeps; either way the state is left
+  // with at most kKeptBodyCapacity of room for the next function.
   MoveBodyWithGcRoots(function.Body);
-  Fn.Body.clear();
+  if (Fn.Body.capacity() > kKeptBodyCapacity) std::vector<ir::Instr>().swap(Fn.Body);
+  else Fn.Body.clear();
   return function;
 }
 
@@ -112,6 +121,15 @@ void Generator::MoveBodyWithGcRoots(std::vector<ir::Instr>& out) {
   };
   // Most functions store no heap reference: no walk over their bodies.
   if (!BodyHasGcRefStores) {
+    // A long body (a program's top-level code in main) takes the buffer it
+    // grew in, instead of a copy made while the buffer is still held: the
+    // program's largest body at once twice is what its last function's
+    // lowering would add to the peak. The room past its end was never
+    // written, so it costs address space, not memory.
+    if (body.capacity() > kKeptBodyCapacity) {
+      out.swap(body);
+      return;
+    }
     out.reserve(body.size());
     whole(0, body.size());
     return;

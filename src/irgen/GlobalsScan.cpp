@@ -221,16 +221,17 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
 }
 
 void ProgramLowering::ClaimArrayName(const std::string& name) {
-  const std::string* owner = State.ArrayOwners.find(name);
-  if (owner == nullptr) {
-    State.ArrayOwners[name] = Pos.ModuleName;
+  const ir::Symbol module = Sym(Pos.ModuleName);
+  ir::Symbol& owner = State.ArrayOwners[Sym(name)];
+  if (!owner.IsSet()) {
+    owner = module;
     return;
   }
-  if (*owner == Pos.ModuleName) return;
-  auto describe = [](const std::string& module) {
-    return module.empty() ? std::string("the main program") : "module '" + module + "'";
+  if (owner == module) return;
+  auto describe = [](std::string_view text) {
+    return text.empty() ? std::string("the main program") : "module '" + std::string(text) + "'";
   };
-  throw UserError("array name '" + name + "' is declared by " + describe(*owner) + " and by " +
+  throw UserError("array name '" + name + "' is declared by " + describe(owner.View()) + " and by " +
                   describe(Pos.ModuleName) +
                   "; array, flash table and list names are shared by the whole program, so rename one");
 }

@@ -233,6 +233,7 @@ private:
     TempStem = NameTable->Stem("tmp_");
     LabelStem = NameTable->Stem("L_");
     State.VarTypes.UseTable(*NameTable);
+    State.ArrayOwners.UseTable(*NameTable);
     State.GlobalTypes.UseTable(*NameTable);
     State.Symbols.UseTable(*NameTable);
     State.ArraySizes.UseTable(*NameTable);

@@ -261,8 +261,8 @@ struct ProgramState {
   std::unordered_map<const frontend::Param*, bool> ShownParameters;
   // Bare array, flash-table and typed-list name -> the dotted name of the
   // module that declared it ("" for the main program): the names are shared
-  // by the whole program.
-  NameMap<std::string> ArrayOwners;
+  // by the whole program. By symbol: a program may declare thousands.
+  SymbolMap<ir::Symbol> ArrayOwners;
 
   // Name resolution (NameResolution.cpp, ModuleImports.cpp).
   // A name bound to a function by an unrolled loop -> that function.
