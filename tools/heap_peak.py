@@ -36,6 +36,13 @@ HOLDERS = [
     ("Arena::AllocateInNewBlock", "syntax tree (arena)"),
     ("SymbolTable::Grow", "symbol index (slots)"),
     ("SymbolTable::Add", "symbol entries"),
+    # Entries made for the generator's temporaries and labels come through
+    # these, under the generator's frames: claimed here, not by the generator.
+    ("SymbolTable::Room", "symbol entries"),
+    ("SymbolTable::NewEntrySlowly", "symbol entries"),
+    ("SymbolTable::Numbered", "symbol numbered names (place by number)"),
+    ("SymbolTable::Spelling", "symbol numbered names (spelt texts)"),
+    ("OperandTable::", "operand tables"),
     ("MoveBodyWithGcRoots", "function bodies (instruction handles)"),
     ("AppendGrowing", "body buffer of the function being lowered"),
     ("RegisterFunction", "generator: function records"),

@@ -48,6 +48,27 @@ class AccountTest(unittest.TestCase):
         self.assertEqual(blocks["other"], 2)
         self.assertEqual(unclaimed, {"foo::Bar <- main": 7, "foo::Bar <- foo::Baz": 5})
 
+    def test_symbol_and_operand_tables_claim_what_the_generator_asks_of_them(self):
+        make_temp = "0x9: tevko::irgen::Generator::MakeTemp(tevko::ir::DataType) (in /x)"
+        cases = [
+            ("0x2: tevko::ir::SymbolTable::Room(unsigned long) (in /x)", "symbol entries"),
+            ("0x3: tevko::ir::SymbolTable::NewEntrySlowly(std::basic_string_view<char>, unsigned int) (in /x)",
+             "symbol entries"),
+            ("0x4: tevko::ir::SymbolTable::Numbered(unsigned int, unsigned int) (in /x)",
+             "symbol numbered names (place by number)"),
+            ("0x5: tevko::ir::SymbolTable::Spelling(tevko::ir::Symbol::Entry const&) (in /x)",
+             "symbol numbered names (spelt texts)"),
+            ("0x6: tevko::ir::OperandTable::NewBlock() (in /x)", "operand tables"),
+        ]
+        for frame, holder in cases:
+            # The table's frame under the generator's, and the table's next
+            # caller a symbol-table frame as well (Room under Numbered).
+            stack = ["0x1: operator new(unsigned long) (in /x)", frame,
+                     "0x4: tevko::ir::SymbolTable::Numbered(unsigned int, unsigned int) (in /x)", make_temp]
+            by_holder, _, unclaimed = heap_peak.Account(Profile([(stack, 32, 1)]), sites=2)
+            self.assertEqual(by_holder, {holder: 32}, frame)
+            self.assertEqual(unclaimed, {}, frame)
+
 
 if __name__ == "__main__":
     unittest.main()
