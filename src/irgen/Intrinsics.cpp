@@ -198,14 +198,17 @@ std::optional<std::int32_t> Intrinsics::TryEvalConstAddress(Expression& e) {
 }
 
 std::string ProgramLowering::ResolveMROMethod(const std::string& c, const std::string& m) const {
-  std::string current = c;
+  // The walk views each base's name in its class's record (the table only
+  // grows, and nothing enters it here): only the answer is copied.
+  std::string_view current = c;
   // Each step moves to a base; more steps than classes means a cycle.
   for (std::size_t steps = 0; steps <= State.Classes.size(); ++steps) {
     const ClassInfo* info = State.Classes.find(current);
     if (info == nullptr) return c;
-    if (info->DirectMethods.contains(m)) return current;
+    if (info->DirectMethods.contains(m)) return std::string(current);
     if (info->BaseMethodPrefix.empty()) return c;
-    current = info->BaseClass();
+    current = info->BaseMethodPrefix;
+    if (current.ends_with('_')) current.remove_suffix(1);
   }
   return c;
 }
