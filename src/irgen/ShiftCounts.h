@@ -39,7 +39,6 @@ class ShiftCounts {
   // ValueError, caught by the innermost try.
   void EmitValueError();
 
-
   Generator& Gen;
 };
 
