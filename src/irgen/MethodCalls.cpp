@@ -7,6 +7,7 @@
 
 #include "irgen/Generator.h"
 #include "irgen/InlineExpansion.h"
+#include "irgen/BoolValues.h"
 #include "irgen/CallLowering.h"
 #include "irgen/MethodCalls.h"
 #include "irgen/SlotFields.h"
@@ -80,6 +81,9 @@ std::vector<Expression*> MethodCalls::BindMethodArguments(const CallExpr& call, 
 
 void MethodCalls::LowerMethodArguments(CallExpr& call, const std::string& method, std::vector<ir::ValPtr>& args) {
   const FunctionInfo* info = Gen.State.Functions.find(method);
+  // The arguments for self (its fields, or its address) come first.
+  if (info != nullptr && info->Definition != nullptr)
+    RefuseBoolArguments(Gen, call, *info->Definition, info->Params(), args.size());
   for (Expression* arg : BindMethodArguments(call, method, args.size())) {
     // The self arguments come first, so the parameter is the next one.
     const std::size_t index = args.size();
