@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <functional>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -60,6 +61,21 @@ public:
   void NoteElement(std::string_view name, std::string_view list, Scope scope = nullptr) {
     elements_.push_back({{scope, name}, list});
   }
+  // `name` is given value `index` of the several that the calls of `callee`
+  // return (`a, b = f()`), a bool when every return of every function of
+  // that name gives one there (known at Settle).
+  void NoteResult(std::string_view name, std::string_view callee, std::size_t index, Scope scope = nullptr) {
+    results_.push_back({{scope, name}, callee, index});
+  }
+  // A return of several values in `function` gives a bool, or not, as value
+  // `index`.
+  void NoteTupleReturn(std::string_view function, std::size_t index, bool isBool) {
+    std::vector<bool>& flags = tupleReturns_[function];
+    if (flags.size() <= index) flags.resize(index + 1, true);
+    flags[index] = flags[index] && isBool;
+  }
+  // Whether any function or method is declared to return bool.
+  bool DeclaresBoolFunctions() const { return !boolFunctions_.empty(); }
   // Every function or method of that name is declared to return bool.
   bool ReturnsBool(std::string_view function) const {
     if (!otherFunctionsMet_.empty()) {
@@ -88,6 +104,14 @@ public:
       else others_.push_back(binding);
     }
     decltype(members_)().swap(members_);
+    for (const Result& result : results_) {
+      const auto it = tupleReturns_.find(result.Callee);
+      const bool flag = it != tupleReturns_.end() && result.Index < it->second.size() && it->second[result.Index];
+      if (flag) NoteBool(result.Binding.In, result.Binding.Name);
+      else others_.push_back(result.Binding);
+    }
+    decltype(results_)().swap(results_);
+    decltype(tupleReturns_)().swap(tupleReturns_);
     SettleLists();
     if (!bool_.empty())
       for (const Scoped& other : others_)
@@ -99,6 +123,12 @@ public:
   }
 
   bool Contains(std::string_view name) const { return bool_.contains(name) && !mixed_.contains(name); }
+  // Whether any binding of the name, in any scope, gives it True or False.
+  bool EverBool(std::string_view name) const { return !bool_.empty() && bool_.contains(name); }
+  // Whether the name is given True or False and something else in `scope`.
+  bool Mixed(Scope scope, std::string_view name) const {
+    return !scopedMixed_.empty() && scopedMixed_.contains(Scoped{scope, name});
+  }
   bool HasBoolLists() const { return !boolLists_.empty(); }
   bool IsBoolList(std::string_view name) const { return boolLists_.contains(name) && !mixedLists_.contains(name); }
   // Only the bindings of `scope` count.
@@ -155,6 +185,15 @@ private:
   std::vector<Call> calls_;
   std::vector<Call> members_;
   std::vector<Call> elements_;
+  struct Result {
+    Scoped Binding;
+    std::string_view Callee;
+    std::size_t Index = 0;
+  };
+  std::vector<Result> results_;
+  // Per function name, whether each of the several values its returns give
+  // is a bool in every one of them.
+  std::unordered_map<std::string_view, std::vector<bool>> tupleReturns_;
   UnorderedNameSet boolLists_;
   std::vector<std::string_view> boolListNames_;  // as noted, in the trees
   UnorderedNameSet mixedLists_;

@@ -83,8 +83,23 @@ bool MayShow(const FunctionDef& def, std::string_view name) {
 } // namespace
 
 void RefuseBoolReturn(Generator& gen, const Expression* value, const std::string& returning) {
+  if (value == nullptr) return;
+  const OutputTexts texts(gen);
+  if (!texts.IsBoolExpr(*value)) {
+    texts.RefuseMixedBool(*value);
+    // A function returning bool gives its callers True or False: any other
+    // value returned there would print as one. Most programs declare no
+    // such function, and their returns look nothing up.
+    if (!gen.State.BoolBoundNames.DeclaresBoolFunctions()) return;
+    const FunctionInfo* function = gen.State.Functions.find(returning);
+    if (function == nullptr || function->Definition == nullptr || function->ReturnType().Text != "bool") return;
+    ExpressionDepthGuard::Check(gen, *value);
+    const std::string name(function->Definition->Name.Text());
+    throw gen.UserError("'" + name + "' is declared -> bool but returns a value here that is not True or False, " +
+                        "which would print as True or False where Python prints the value itself; return " +
+                        AsBool(value) + " if it stands for a flag, or declare '" + name + "' -> int");
+  }
   // Most values returned are no bool: the function is looked up only for one.
-  if (value == nullptr || !OutputTexts(gen).IsBoolExpr(*value)) return;
   const FunctionInfo* function = gen.State.Functions.find(returning);
   if (function == nullptr || function->Definition == nullptr) return;
   const FunctionDef& def = *function->Definition;
@@ -104,33 +119,72 @@ void RefuseBoolReturn(Generator& gen, const Expression* value, const std::string
                       "prints True or False; give it a name of its own, or return " + AsNumber(value));
 }
 
+namespace {
+
+// `arg` given to `param` of `callee`, or `param`'s default when `isDefault`.
+void RefuseBoolArgument(Generator& gen, const FunctionDef& def, const Param& param, const Expression& arg,
+                        bool isDefault) {
+  if (param.Type.View() == "bool") return;
+  const OutputTexts texts(gen);
+  const bool flag = texts.IsBoolExpr(arg);
+  // A name that may hold either is shown as a number wherever it is shown.
+  if (!flag && !(Is<VariableExpr>(&arg) && gen.State.BoolBoundNames.EverBool(Cast<VariableExpr>(&arg)->Name.View())))
+    return;
+  ExpressionDepthGuard::Check(gen, arg);
+  auto [known, inserted] = gen.State.ShownParameters.try_emplace(&param, false);
+  if (inserted) known->second = MayShow(def, param.Name.View());
+  if (!known->second) return;
+  if (!flag) {
+    texts.RefuseMixedBool(arg);
+    return;
+  }
+  const std::string name(param.Name.Text());
+  const std::string why = param.Inferred ? "is given numbers elsewhere" : "is declared " + std::string(param.Type.Text());
+  if (isDefault)
+    throw gen.UserError("'" + name + "' of '" + def.Name + "' " + why + " and is used there as a value, which " +
+                        "shows its default " + (Is<BooleanLiteral>(&arg) ? std::string(Cast<BooleanLiteral>(&arg)->Value ? "True" : "False") : std::string("True or False")) +
+                        " as 1 or 0; declare it " + name + ": bool if it only takes True or False, or give it a " +
+                        "number as its default");
+  throw gen.UserError("'" + name + "' of '" + def.Name + "' " + why + " and is used there as a value, which " +
+                      "shows True or False passed here as 1 or 0; declare it " + name + ": bool if it only " +
+                      "takes True or False, or pass " + AsNumber(&arg));
+}
+
+} // namespace
+
 void RefuseBoolArguments(Generator& gen, const CallExpr& call, const FunctionInfo& callee) {
-  const FunctionDef* def = callee.Definition;
-  if (def == nullptr || call.Args.empty()) return;
+  if (callee.Definition == nullptr) return;
   const std::span<const Param> params = callee.Params();
   // A method's or constructor's `self` is the object, not an argument.
-  const std::size_t first = !params.empty() && params[0].Name == "self" && !callee.OwnerClass.Text().empty() ? 1 : 0;
-  for (std::size_t i = 0; i < call.Args.size(); ++i) {
-    const Expression* arg = call.Args[i];
+  const bool method = !callee.OwnerClass.Text().empty() || Is<MemberAccessExpr>(call.Callee);
+  const std::size_t first = method && !params.empty() && params[0].Name == "self" ? 1 : 0;
+  RefuseBoolArguments(gen, call, *callee.Definition, params, first);
+}
+
+void RefuseBoolArguments(Generator& gen, const CallExpr& call, const FunctionDef& def, std::span<const Param> params,
+                         std::size_t first) {
+  std::size_t positional = 0;
+  bool keywords = false;
+  for (const Expression* arg : call.Args) {
     const Param* param = nullptr;
     if (const auto* keyword = As<KeywordArgExpr>(arg)) {
+      keywords = true;
       arg = keyword->Value;
       for (const Param& p : params)
         if (p.Name == keyword->Name) param = &p;
-    } else if (first + i < params.size()) {
-      param = &params[first + i];
+    } else if (first + positional < params.size()) {
+      param = &params[first + positional++];
     }
-    if (param == nullptr || arg == nullptr || param->Type.View() == "bool") continue;
-    if (!OutputTexts(gen).IsBoolExpr(*arg)) continue;
-    ExpressionDepthGuard::Check(gen, *arg);
-    auto [known, inserted] = gen.State.ShownParameters.try_emplace(param, false);
-    if (inserted) known->second = MayShow(*def, param->Name.View());
-    if (!known->second) continue;
-    const std::string name(param->Name.Text());
-    const std::string why = param->Inferred ? "is given numbers elsewhere" : "is declared " + std::string(param->Type.Text());
-    throw gen.UserError("'" + name + "' of '" + def->Name + "' " + why + " and is used there as a value, which " +
-                        "shows True or False passed here as 1 or 0; declare it " + name + ": bool if it only " +
-                        "takes True or False, or pass " + AsNumber(arg));
+    if (param != nullptr && arg != nullptr) RefuseBoolArgument(gen, def, *param, *arg, false);
+  }
+  // The defaults of the parameters the call leaves out are given as well.
+  for (std::size_t i = first + positional; i < params.size(); ++i) {
+    const Param& param = params[i];
+    if (param.Default == nullptr || !IsBoolByForm(*param.Default, nullptr)) continue;
+    bool given = false;
+    for (const Expression* arg : call.Args)
+      if (const auto* keyword = keywords ? As<KeywordArgExpr>(arg) : nullptr) given = given || keyword->Name == param.Name;
+    if (!given) RefuseBoolArgument(gen, def, param, *param.Default, true);
   }
 }
 

@@ -393,6 +393,7 @@ ValPtr Builtins::EmitBinBuiltin(CallExpr& call, const std::string&) {
 ValPtr Builtins::EmitStrBuiltin(CallExpr& call, const std::string&) {
   // A bool's text is True or False (str(3 > 2) was "1").
   const bool flag = call.Args.size() == 1 && OutputTexts(Gen).IsBoolExpr(*call.Args[0]);
+  if (call.Args.size() == 1) OutputTexts(Gen).RefuseMixedBool(*call.Args[0]);
   return Gen.Const(Gen.Program.InternString(*BuiltinText("str", *FoldTextBuiltinArgument(call, "str"), flag)));
 }
 

@@ -336,43 +336,66 @@ bool GivesBool(BinaryOp op) {
 
 } // namespace
 
-bool IsBoolByForm(const Expression& e, const std::function<bool(const Expression&)>& isBoolName) {
-  // A comparison, a `not`, and an and/or whose every operand is a bool
-  // give True or False; an and/or of other values gives one of them. A
-  // work list, not recursion, so a chain of any length is looked at. Most
-  // expressions are decided by their own node, without the list.
-  if (Is<BooleanLiteral>(&e)) return true;
-  if (Is<VariableExpr>(&e) || Is<IndexExpr>(&e)) return isBoolName && isBoolName(e);
-  if (const auto* unary = As<UnaryExpr>(&e)) return unary->Op == UnaryOp::Not;
-  if (const auto* call = As<CallExpr>(&e)) {
-    const auto* callee = As<VariableExpr>(call->Callee);
-    return callee != nullptr && (callee->Name == "bool" || callee->Name == "any" || callee->Name == "all");
+bool IsBoolByForm(const Expression& e, BoolNameTest isBoolName) {
+  // A comparison, a `not`, and an and/or or a conditional expression whose
+  // every operand is a bool give True or False; an and/or of other values
+  // gives one of them. A work list, not recursion, so a chain of any length
+  // is looked at. Most expressions are decided by their own node, without
+  // the list.
+  switch (e.Kind) {
+    case NodeKind::BooleanLiteral: return true;
+    case NodeKind::VariableExpr:
+    case NodeKind::IndexExpr: return isBoolName && isBoolName(e);
+    case NodeKind::UnaryExpr: return Cast<UnaryExpr>(&e)->Op == UnaryOp::Not;
+    case NodeKind::CallExpr: {
+      const auto* callee = As<VariableExpr>(Cast<CallExpr>(&e)->Callee);
+      return callee != nullptr && (callee->Name == "bool" || callee->Name == "any" || callee->Name == "all");
+    }
+    case NodeKind::BinaryExpr: {
+      const BinaryOp op = Cast<BinaryExpr>(&e)->Op;
+      if (op != BinaryOp::And && op != BinaryOp::Or) return GivesBool(op);
+      break;
+    }
+    case NodeKind::TernaryExpr: break;
+    default: return false;
   }
-  const auto* top = As<BinaryExpr>(&e);
-  if (top == nullptr) return false;
-  if (top->Op != BinaryOp::And && top->Op != BinaryOp::Or)
-    return GivesBool(top->Op);
   std::vector<const Expression*> pending{&e};
   while (!pending.empty()) {
     const Expression* x = pending.back();
     pending.pop_back();
-    if (Is<BooleanLiteral>(x)) continue;
-    if (Is<VariableExpr>(x) || Is<IndexExpr>(x)) {
-      if (!isBoolName || !isBoolName(*x)) return false;
-      continue;
+    switch (x->Kind) {
+      case NodeKind::BooleanLiteral: continue;
+      case NodeKind::VariableExpr:
+      case NodeKind::IndexExpr:
+        if (!isBoolName || !isBoolName(*x)) return false;
+        continue;
+      case NodeKind::UnaryExpr:
+        if (Cast<UnaryExpr>(x)->Op != UnaryOp::Not) return false;
+        continue;
+      case NodeKind::CallExpr:
+        if (!IsBoolByForm(*x, nullptr) && (!isBoolName || !isBoolName(*x))) return false;
+        continue;
+      case NodeKind::MemberAccessExpr:
+        if (!isBoolName || !isBoolName(*x)) return false;
+        continue;
+      case NodeKind::TernaryExpr: {
+        const auto* choice = Cast<TernaryExpr>(x);
+        pending.push_back(choice->TrueValue);
+        pending.push_back(choice->FalseValue);
+        continue;
+      }
+      case NodeKind::BinaryExpr: {
+        const auto* binary = Cast<BinaryExpr>(x);
+        if (binary->Op == BinaryOp::And || binary->Op == BinaryOp::Or) {
+          pending.push_back(binary->Left);
+          pending.push_back(binary->Right);
+          continue;
+        }
+        if (!GivesBool(binary->Op)) return false;
+        continue;
+      }
+      default: return false;
     }
-    if (const auto* unary = As<UnaryExpr>(x)) {
-      if (unary->Op != UnaryOp::Not) return false;
-      continue;
-    }
-    const auto* binary = As<BinaryExpr>(x);
-    if (binary == nullptr) return false;
-    if (binary->Op == BinaryOp::And || binary->Op == BinaryOp::Or) {
-      pending.push_back(binary->Left);
-      pending.push_back(binary->Right);
-      continue;
-    }
-    if (!GivesBool(binary->Op)) return false;
   }
   return true;
 }

@@ -103,6 +103,8 @@ void OutputStreams::EmitStreamFString(const std::string& writeStr, const std::st
       continue;
     }
     Expression& e = *part.Expr;
+    // A bool formatted with a specification is its number, as in Python.
+    if (part.FormatSpec.empty()) Texts.RefuseMixedBool(e);
     if (!part.FormatSpec.empty()) {
       flush();
       EmitFormattedExpr(e, part.FormatSpec);

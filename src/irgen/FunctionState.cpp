@@ -36,6 +36,7 @@ void InlineExpansionState::Clear() {
   InlineStackBase = 0;
   ExpectedTupleResults = 0;
   LastInlineReturnNames.clear();
+  LastInlineBoolResults.clear();
   LastInlineReturnType = ir::DataType::UNKNOWN;
   PendingConstructTarget.clear();
 }

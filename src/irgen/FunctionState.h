@@ -52,6 +52,8 @@ struct InlineExpansionState {
   // The variables of the multi-value result the last expansion left for
   // its caller.
   std::vector<std::string> LastInlineReturnNames;
+  // Which of them some return of it gave True or False as.
+  std::vector<bool> LastInlineBoolResults;
   // Declared return type of the inline expansion that finished last.
   ir::DataType LastInlineReturnType = ir::DataType::UNKNOWN;
   // The variable or field the next constructor expansion builds its object in.

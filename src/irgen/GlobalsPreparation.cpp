@@ -16,6 +16,14 @@ using namespace tevko::frontend;
 
 namespace {
 
+// The name a call is made by: `f` of `f(...)`, `m` of `obj.m(...)`; empty for
+// any other callee.
+std::string_view CalleeText(const CallExpr& call) {
+  if (const auto* callee = As<VariableExpr>(call.Callee)) return callee->Name.View();
+  if (const auto* method = As<MemberAccessExpr>(call.Callee)) return method->Member.View();
+  return {};
+}
+
 std::string_view AfterLastDot(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   return dot == std::string_view::npos ? name : name.substr(dot + 1);
@@ -444,6 +452,10 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
     if (def == nullptr) State.BoolBoundNames.NoteElement(name, list->Name.View(), module);
     else bindings.push_back({name, list, true});
   };
+  auto bindResult = [&](std::string_view name, const CallExpr* call, std::size_t index) {
+    if (def == nullptr) State.BoolBoundNames.NoteResult(name, CalleeText(*call), index, module);
+    else bindings.push_back({name, call, false, static_cast<int>(index)});
+  };
   auto visit = [&](const Statement* s) {
     switch (s->Kind) {
       case NodeKind::FunctionDef: {
@@ -488,9 +500,13 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
         return;
       }
       case NodeKind::TupleUnpackStmt: {
-        // `a, b = True, 0` gives each name its own value; the values of
-        // anything else (an expansion's several results) are not followed.
+        // `a, b = True, 0` gives each name its own value, and `a, b = f()`
+        // each the value f returns for it.
         const auto* unpack = Cast<TupleUnpackStmt>(s);
+        if (const auto* call = As<CallExpr>(unpack->Value); call != nullptr && unpack->StarIndex < 0 && !CalleeText(*call).empty()) {
+          for (std::size_t i = 0; i < unpack->Names.size(); ++i) bindResult(unpack->Names[i], call, i);
+          return;
+        }
         const auto* values = As<TupleExpr>(unpack->Value);
         if (values != nullptr && (unpack->StarIndex >= 0 || values->Elements.size() != unpack->Names.size()))
           values = nullptr;
@@ -528,6 +544,20 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
           bind(ann->Name, DeclaredValue(ann->TypeName, ann->Init));
         return;
       }
+      // The several values a definition returns, each followed as a bool
+      // when it is one by its form or the definition's bool parameter.
+      case NodeKind::ReturnStmt: {
+        const auto* values = def != nullptr ? As<TupleExpr>(Cast<ReturnStmt>(s)->Value) : nullptr;
+        if (values == nullptr) return;
+        for (std::size_t i = 0; i < values->Elements.size(); ++i) {
+          const Expression* e = values->Elements[i];
+          bool flag = e != nullptr && IsBoolByForm(*e, nullptr);
+          if (const auto* name = As<VariableExpr>(e))
+            for (const Param& p : def->Params) flag = flag || (p.Name == name->Name && p.Type.View() == "bool");
+          State.BoolBoundNames.NoteTupleReturn(def->Name.View(), i, flag);
+        }
+        return;
+      }
       // Which of them count is CollectModuleReassignedNames's to say.
       case NodeKind::GlobalStmt:
         global = true;
@@ -555,25 +585,30 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
     const bool copying = !copies.empty() || std::any_of(bindings.begin(), bindings.end(), [](const NameFactBinding& b) {
       return !b.EachOf && Is<VariableExpr>(b.Value);
     });
-    const std::unordered_map<std::string_view, bool> boolLocals =
-        copying ? BoolLocalsByForm(bindings, globals) : std::unordered_map<std::string_view, bool>{};
+    std::vector<std::pair<std::string_view, bool>>& boolLocals = NameFactScratch.BoolLocals;
+    boolLocals.clear();
+    if (copying) BoolLocalsByForm(bindings, globals, boolLocals);
+    auto isBoolLocalName = [&](std::string_view name) {
+      const auto it = std::lower_bound(boolLocals.begin(), boolLocals.end(), name,
+                                       [](const auto& entry, std::string_view key) { return entry.first < key; });
+      return it != boolLocals.end() && it->first == name && it->second;
+    };
     auto isBoolLocal = [&](const Expression* value) {
       const auto* local = As<VariableExpr>(value);
-      const auto it = local != nullptr ? boolLocals.find(local->Name.View()) : boolLocals.end();
-      return it != boolLocals.end() && it->second;
+      return local != nullptr && isBoolLocalName(local->Name.View());
     };
     for (const NameFactBinding& b : bindings) {
       const bool declaredGlobal = !globals.empty() && std::find(globals.begin(), globals.end(), b.Name) != globals.end();
       const BoolNames::Scope scope = declaredGlobal ? module : def;
       if (b.EachOf) State.BoolBoundNames.NoteElement(b.Name, Cast<VariableExpr>(b.Value)->Name.View(), scope);
+      else if (b.Result >= 0) State.BoolBoundNames.NoteResult(b.Name, CalleeText(*Cast<CallExpr>(b.Value)), static_cast<std::size_t>(b.Result), scope);
       else if (copying && isBoolLocal(b.Value)) State.BoolBoundNames.NoteBool(scope, b.Name);
       else if (b.Value != nullptr) NoteBoolBinding(State.BoolBoundNames, b.Name, b.Value, scope);
       else State.BoolBoundNames.NoteOther(b.Name, scope);
     }
     // `self.on = on` likewise gives the attribute a bool.
     for (const auto& [member, local] : copies) {
-      const auto it = boolLocals.find(local);
-      if (it != boolLocals.end() && it->second) State.BoolBoundMembers.NoteBool(member);
+      if (isBoolLocalName(local)) State.BoolBoundMembers.NoteBool(member);
       else State.BoolBoundMembers.NoteOther(member);
     }
   }
@@ -584,16 +619,27 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
 // `bool` parameter, True, a comparison) is a bool by its form; a local given
 // anything else, and a name the definition declares global, are no bool
 // here. Copies count as other values: one step is followed, not a chain.
-std::unordered_map<std::string_view, bool> ProgramLowering::BoolLocalsByForm(
-    const std::vector<NameFactBinding>& bindings, const std::vector<std::string_view>& globals) {
-  std::unordered_map<std::string_view, bool> boolLocals;
-  for (const NameFactBinding& b : bindings) {
-    const bool isBool = !b.EachOf && b.Value != nullptr && IsBoolByForm(*b.Value, nullptr);
-    auto [it, inserted] = boolLocals.try_emplace(b.Name, isBool);
-    if (!inserted) it->second = it->second && isBool;
+// Sorted by name, one entry per name: no table is built per definition.
+void ProgramLowering::BoolLocalsByForm(const std::vector<NameFactBinding>& bindings,
+                                       const std::vector<std::string_view>& globals,
+                                       std::vector<std::pair<std::string_view, bool>>& boolLocals) {
+  boolLocals.clear();
+  for (const NameFactBinding& b : bindings)
+    boolLocals.emplace_back(b.Name, !b.EachOf && b.Result < 0 && b.Value != nullptr && IsBoolByForm(*b.Value, nullptr));
+  std::sort(boolLocals.begin(), boolLocals.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Each name's entries are together: one is kept, a bool only when all are.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < boolLocals.size(); ++i) {
+    if (kept != 0 && boolLocals[kept - 1].first == boolLocals[i].first) {
+      boolLocals[kept - 1].second = boolLocals[kept - 1].second && boolLocals[i].second;
+      continue;
+    }
+    boolLocals[kept++] = boolLocals[i];
   }
-  for (std::string_view global : globals) boolLocals.erase(global);
-  return boolLocals;
+  boolLocals.resize(kept);
+  for (std::string_view global : globals)
+    for (auto& entry : boolLocals)
+      if (entry.first == global) entry.second = false;
 }
 
 void ProgramLowering::NoteWidenedMembers(const ProgramNode& tree) {

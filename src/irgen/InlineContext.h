@@ -33,6 +33,8 @@ struct InlineContext {
   ir::Symbol ExitLabel;
   ir::ValPtr Result;  // absent when the call's value is not used
   std::vector<std::string> ReturnNames;
+  // Which of the several values some return gave True or False as.
+  std::vector<bool> BoolResults;
   std::string FunctionName;
   // Set by the expansions of calls and super() calls: a call of FunctionName
   // inside the body is recursion.

@@ -18,6 +18,7 @@
 #include "irgen/InlineExpansion.h"
 #include "irgen/CallLowering.h"
 #include "irgen/Assignments.h"
+#include "irgen/BoolValues.h"
 #include "irgen/InlineExpansionScope.h"
 #include "irgen/LoopWrites.h"
 
@@ -129,6 +130,11 @@ void InlineExpansion::CheckExpansionDepth(const std::string& f) {
 }
 
 ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::string& q, FunctionDef& def) {
+  // A function called by its name had its arguments checked where the call
+  // was dispatched; a method's are checked here.
+  if (Is<MemberAccessExpr>(call.Callee))
+    if (const FunctionInfo* info = Gen.State.Functions.find(q); info != nullptr && info->Definition == &def)
+      RefuseBoolArguments(Gen, call, *info);
   const std::string f(def.Name.Text());
   const int line = Gen.Pos.Line >= 1 ? Gen.Pos.Line : 1;
   if (InlineFacts(Gen).IsExpansionActive(q))
@@ -421,7 +427,10 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
   InlineContext& done = scope.Context();
   Gen.Emit(ir::Make<ir::Label>(std::move(done.ExitLabel)));
   Gen.Emit(ir::Make<ir::InlineExpansionMarker>(marker, true));
-  if (!done.ReturnNames.empty()) Gen.Inline().LastInlineReturnNames = std::move(done.ReturnNames);
+  if (!done.ReturnNames.empty()) {
+    Gen.Inline().LastInlineReturnNames = std::move(done.ReturnNames);
+    Gen.Inline().LastInlineBoolResults = std::move(done.BoolResults);
+  }
   Gen.Inline().LastInlineReturnType = returnType.Type;
 
   if (result) return result;

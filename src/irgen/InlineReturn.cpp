@@ -7,6 +7,7 @@
 // reached on every path cannot run and does not count.
 #include "frontend/TupleType.h"
 #include "irgen/Generator.h"
+#include "irgen/OutputStreams.h"
 #include "irgen/CopiedText.h"
 #include "irgen/InlineExpansion.h"
 #include "irgen/Assignments.h"
@@ -134,6 +135,11 @@ bool InlineExpansion::EmitInlineTupleReturn(ReturnStmt& stmt) {
                             "tuple[" + ir::SourceTypeName(*needed) + ", ...]");
     }
     Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(name), type))));
+    if (OutputTexts(Gen).IsBoolExpr(*tuple->Elements[i])) {
+      std::vector<bool>& flags = Gen.Inline().InlineStack.back().BoolResults;
+      if (flags.size() <= i) flags.resize(tuple->Elements.size(), false);
+      flags[i] = true;
+    }
     InlineResultValue known = CompileTimeValueOf(value);
     if (known.Shape != InlineResultValue::Kind::Constant) known.Shape = InlineResultValue::Kind::Runtime;
     RecordInlineResult(i, name, known);

@@ -4,12 +4,13 @@
 // share them without going through the generator.
 #pragma once
 
-#include <functional>
-
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "frontend/Ast.h"
@@ -34,10 +35,31 @@ ir::DataType ConstantValType(std::int32_t value);
 // Whether an f-string interpolation is a number by its form: a number or
 // boolean literal, or operators over which no operand is a string.
 bool IsNumberByForm(const frontend::Expression& e);
+// The test IsBoolByForm asks of names, held by reference for one question:
+// it is asked for most values lowered, and a std::function built per
+// question cost more than the answer.
+class BoolNameTest {
+public:
+  BoolNameTest() = default;
+  BoolNameTest(std::nullptr_t) {}
+  template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, BoolNameTest> &&
+             std::is_invocable_r_v<bool, const F&, const frontend::Expression&>)
+  BoolNameTest(const F& test)
+      : test_(&test), call_([](const void* t, const frontend::Expression& e) -> bool { return (*static_cast<const F*>(t))(e); }) {}
+  explicit operator bool() const { return call_ != nullptr; }
+  bool operator()(const frontend::Expression& e) const { return call_(test_, e); }
+
+private:
+  const void* test_ = nullptr;
+  bool (*call_)(const void*, const frontend::Expression&) = nullptr;
+};
 // Whether an expression gives True or False by its form: a bool literal, a
-// comparison, a `not`, or an and/or of those; `isBoolName` (may be empty)
-// says which names, and which element reads (`flags[i]`), hold only bools.
-bool IsBoolByForm(const frontend::Expression& e, const std::function<bool(const frontend::Expression&)>& isBoolName);
+// comparison, a `not`, `bool(...)`, an and/or or a conditional expression of
+// those; `isBoolName` (may be empty) says which names, and which element
+// reads (`flags[i]`), hold only bools, and inside an and/or or a conditional
+// expression also which attributes and calls give only bools.
+bool IsBoolByForm(const frontend::Expression& e, BoolNameTest isBoolName);
 bool IsArithmeticOperator(frontend::BinaryOp op);
 bool HoldsCall(const frontend::Expression* e);
 // Whether running the body may write anything but its own locals: a store

@@ -8,6 +8,7 @@
 #include "irgen/Generator.h"
 #include "irgen/ScopedNameText.h"
 #include "irgen/InlineExpansion.h"
+#include "irgen/BoolValues.h"
 #include "irgen/CallLowering.h"
 #include "irgen/MethodCalls.h"
 #include "irgen/SlotFields.h"
@@ -81,6 +82,8 @@ std::vector<Expression*> MethodCalls::BindMethodArguments(const CallExpr& call, 
 
 void MethodCalls::LowerMethodArguments(CallExpr& call, const std::string& method, std::vector<ir::ValPtr>& args) {
   const FunctionInfo* info = Gen.State.Functions.find(method);
+  // The arguments for self (its fields, or its address) come first.
+  const std::size_t first = args.size();
   for (Expression* arg : BindMethodArguments(call, method, args.size())) {
     // The self arguments come first, so the parameter is the next one.
     const std::size_t index = args.size();
@@ -109,6 +112,9 @@ void MethodCalls::LowerMethodArguments(CallExpr& call, const std::string& method
                                         info->ParamTypes()[index], true);
     args.push_back(MethodArgument(std::move(value), toFloat));
   }
+  // After the refusals of untyped parameters, which say more.
+  if (info != nullptr && info->Definition != nullptr)
+    RefuseBoolArguments(Gen, call, *info->Definition, info->Params(), first);
 }
 
 ir::ValPtr MethodCalls::EmitMethodCallResult(const std::string& method, std::vector<ir::ValPtr> args) {

@@ -11,6 +11,7 @@
 
 #include "frontend/Ast.h"
 #include "ir/Val.h"
+#include "irgen/BoolNames.h"
 #include "irgen/GeneratorRecords.h"
 
 namespace tevko::irgen {
@@ -24,6 +25,13 @@ class OutputTexts {
   explicit OutputTexts(const Generator& gen) : Gen(gen) {}
 
   bool IsBoolExpr(const frontend::Expression& e) const;
+  // Refuses a name given True or False and other values in its scope, shown
+  // here (printed, passed on, returned): it may hold either when shown, and
+  // holds a number either way.
+  void RefuseMixedBool(const frontend::Expression& e) const;
+  // Whether the name an assignment here gives a value to only ever holds
+  // True or False: a local of the function lowered, else a module's name.
+  bool IsBoolTarget(std::string_view name) const;
   // `chr(e)` called as the builtin.
   bool IsChrCall(const frontend::Expression& e) const;
   // A call of the builtin hex, bin or str (not a function of the program).
@@ -47,6 +55,15 @@ class OutputTexts {
  private:
   // A builtin that neither prints nor writes anything a print argument reads.
   bool IsQuietCall(const frontend::CallExpr& call) const;
+  // The scope whose bindings of `var` tell whether it is a bool; none for a
+  // name of the whole program.
+  BoolNames::Scope BoolScopeOf(const frontend::VariableExpr& var) const;
+  // The scope of the function's (or the expansion's) own locals; none when
+  // not known.
+  BoolNames::Scope LocalBoolScope() const;
+  // A name, an element read, an attribute or a call that only ever gives
+  // True or False.
+  bool IsBoolNamed(const frontend::Expression& named) const;
 
   const Generator& Gen;
 };

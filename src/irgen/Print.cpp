@@ -94,6 +94,7 @@ void OutputStreams::EmitPrintArgument(const std::string& writeStr, const std::st
     EmitStreamBool(writeStr, a);
     return;
   }
+  Texts.RefuseMixedBool(a);
   if (TryEmitByteArrayReprArg(writeStr, a)) return;
   EmitStreamExpr(writeFloat, a);
 }
@@ -240,44 +241,93 @@ void OutputStreams::EmitStreamVal(const std::string& writeFloat, const ValPtr& v
 }
 
 bool OutputTexts::IsBoolExpr(const Expression& e) const {
-  // A call of a function declared to return bool gives True or False, and so
-  // does a method's when every method of its name is declared so.
-  if (const auto* call = As<CallExpr>(&e)) {
-    if (const auto* callee = As<VariableExpr>(call->Callee))
-      if (const FunctionInfo* info = Gen.State.Functions.find(Gen.ResolveCallee(callee->Name));
-          info != nullptr && info->ReturnType().Text == "bool")
-        return true;
-    if (const auto* method = As<MemberAccessExpr>(call->Callee))
-      return Gen.State.BoolBoundNames.ReturnsBool(method->Member.View());
+  switch (e.Kind) {
+    case NodeKind::CallExpr:
+    case NodeKind::MemberAccessExpr:
+    case NodeKind::VariableExpr: return IsBoolNamed(e);
+    case NodeKind::IndexExpr:
+    case NodeKind::UnaryExpr:
+    case NodeKind::BinaryExpr:
+    case NodeKind::TernaryExpr:
+    case NodeKind::BooleanLiteral: break;
+    default: return false;
   }
-  // An attribute only ever given True or False.
-  if (const auto* member = As<MemberAccessExpr>(&e)) return Gen.Program.IsBoolMember(member->Member.View());
-  return IsBoolByForm(e, [&](const Expression& named) {
-    // An element of a list of bools.
-    if (const auto* index = As<IndexExpr>(&named)) {
-      const auto* list = Is<SliceExpr>(index->Index) ? nullptr : As<VariableExpr>(index->Object);
-      return list != nullptr && Gen.State.BoolBoundNames.IsBoolList(list->Name.View());
-    }
-    const auto& var = *Cast<VariableExpr>(&named);
-    // A local is asked of its own definition, a module's name of its module;
-    // any other name (an import, a closure's, one lowering made) of the
-    // whole program.
-    const std::optional<NameBinding> binding = NameBindings::Of(var);
-    if (binding == NameBinding::Local || binding == NameBinding::Parameter) {
-      const FunctionDef* def = Gen.Definition();
-      if (const OutlinedMethod* outlined = Gen.State.OutlinedMethods.find(Gen.FunctionSymbol()))
-        def = outlined->Source;
-      if (!Gen.InlinePrefix().empty()) {
-        const FunctionInfo* info =
-            Gen.Inline().InlineStack.empty() ? nullptr : Gen.State.Functions.find(Gen.Inline().InlineStack.back().FunctionName);
-        def = info != nullptr ? info->Definition : nullptr;
+  return IsBoolByForm(e, [this](const Expression& named) { return IsBoolNamed(named); });
+}
+
+BoolNames::Scope OutputTexts::BoolScopeOf(const VariableExpr& var) const {
+  // A local is asked of its own definition, a module's name of its module;
+  // any other name (an import, a closure's, one lowering made) of the
+  // whole program, which no scope stands for.
+  const std::optional<NameBinding> binding = NameBindings::Of(var);
+  if (binding == NameBinding::Local || binding == NameBinding::Parameter) return LocalBoolScope();
+  if (binding == NameBinding::Global) return Gen.Program.ModuleBoolScope(Gen.ModulePrefix());
+  return nullptr;
+}
+
+BoolNames::Scope OutputTexts::LocalBoolScope() const {
+  // An expansion's locals are its definition's, an outlined method's its source's.
+  if (!Gen.InlinePrefix().empty()) {
+    if (Gen.Inline().InlineStack.empty()) return nullptr;
+    const std::string& expanded = Gen.Inline().InlineStack.back().FunctionName;
+    // A method expanded by super() may be outlined as well: its record's
+    // definition is the outlined one, its names the source's.
+    if (const OutlinedMethod* outlined = Gen.State.OutlinedMethods.find(expanded)) return outlined->Source;
+    const FunctionInfo* info = Gen.State.Functions.find(expanded);
+    return info != nullptr ? info->Definition : nullptr;
+  }
+  if (const OutlinedMethod* outlined = Gen.State.OutlinedMethods.find(Gen.FunctionSymbol())) return outlined->Source;
+  return Gen.Definition();
+}
+
+bool OutputTexts::IsBoolTarget(std::string_view name) const {
+  if (!Gen.State.BoolBoundNames.EverBool(name)) return false;
+  const BoolNames::Scope local = Gen.FunctionName().empty() ? nullptr : LocalBoolScope();
+  return Gen.Program.IsBoolName(local != nullptr ? local : Gen.Program.ModuleBoolScope(Gen.ModulePrefix()), name);
+}
+
+bool OutputTexts::IsBoolNamed(const Expression& named) const {
+  switch (named.Kind) {
+    case NodeKind::CallExpr: {
+      // A call of a function declared to return bool gives True or False,
+      // and so does a method's when every method of its name is declared so.
+      const auto& call = *Cast<CallExpr>(&named);
+      if (const auto* callee = As<VariableExpr>(call.Callee)) {
+        if (const FunctionInfo* info = Gen.State.Functions.find(Gen.ResolveCallee(callee->Name));
+            info != nullptr && info->ReturnType().Text == "bool")
+          return true;
+        return IsBoolByForm(named, nullptr);
       }
-      if (def != nullptr) return Gen.Program.IsBoolName(def, var.Name.View());
-    } else if (binding == NameBinding::Global) {
-      return Gen.Program.IsBoolName(Gen.Program.ModuleBoolScope(Gen.ModulePrefix()), var.Name.View());
+      if (const auto* method = As<MemberAccessExpr>(call.Callee))
+        return Gen.State.BoolBoundNames.ReturnsBool(method->Member.View());
+      return false;
     }
-    return Gen.Program.IsBoolName(std::string(var.Name.Text()));
-  });
+    // An attribute only ever given True or False.
+    case NodeKind::MemberAccessExpr: return Gen.Program.IsBoolMember(Cast<MemberAccessExpr>(&named)->Member.View());
+    default: break;
+  }
+  // An element of a list of bools.
+  if (const auto* index = As<IndexExpr>(&named)) {
+    const auto* list = Is<SliceExpr>(index->Index) ? nullptr : As<VariableExpr>(index->Object);
+    return list != nullptr && Gen.State.BoolBoundNames.IsBoolList(list->Name.View());
+  }
+  const auto& var = *Cast<VariableExpr>(&named);
+  // Few names are ever given a bool: the others need no scope.
+  if (!Gen.State.BoolBoundNames.EverBool(var.Name.View())) return false;
+  const std::optional<NameBinding> binding = NameBindings::Of(var);
+  const bool scoped = binding == NameBinding::Local || binding == NameBinding::Parameter || binding == NameBinding::Global;
+  if (scoped)
+    if (const BoolNames::Scope scope = BoolScopeOf(var)) return Gen.Program.IsBoolName(scope, var.Name.View());
+  return Gen.Program.IsBoolName(std::string(var.Name.Text()));
+}
+
+void OutputTexts::RefuseMixedBool(const Expression& e) const {
+  const auto* var = As<VariableExpr>(&e);
+  if (var == nullptr || !Gen.State.BoolBoundNames.EverBool(var->Name.View())) return;
+  const BoolNames::Scope scope = BoolScopeOf(*var);
+  if (scope == nullptr || !Gen.State.BoolBoundNames.Mixed(scope, var->Name.View())) return;
+  throw Gen.UserError("'" + var->Name + "' is given True or False in one place and other values in another, so it " +
+                      "would show True or False as 1 or 0 here; keep the flag in a name of its own");
 }
 
 void OutputStreams::RejectInstanceInterpolation(const Expression& e) {

@@ -123,6 +123,7 @@ public:
           Gen.State.FlashStrParams.contains(Gen.ScopedName(var->Name)) ||
           InstanceLookup(Gen).InstanceClassOfName(*var))
         return e;
+      Texts.RefuseMixedBool(*e);
       const ValPtr v = Gen.VisitExpression(*e);
       if (!IsConstant(v) && !CallWrites(Gen).CallMayWrite(v)) return e;
       return Hold(v, *e, Texts.IsBoolExpr(*e));

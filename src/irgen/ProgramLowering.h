@@ -254,6 +254,7 @@ private:
     std::string_view Name;
     const frontend::Expression* Value;  // null: no value to judge (a parameter, a loop, an update)
     bool EachOf = false;  // given each element of the list `Value` names (a loop)
+    int Result = -1;      // given this value of the several the call `Value` returns
   };
   struct {
     std::vector<NameFactBinding> Bindings;
@@ -262,9 +263,11 @@ private:
     // An attribute given a local's value in the definition being walked:
     // (attribute, local).
     std::vector<std::pair<std::string_view, std::string_view>> MemberCopies;
+    // BoolLocalsByForm's table, sorted by name.
+    std::vector<std::pair<std::string_view, bool>> BoolLocals;
   } NameFactScratch;
-  static std::unordered_map<std::string_view, bool> BoolLocalsByForm(const std::vector<NameFactBinding>& bindings,
-                                                                     const std::vector<std::string_view>& globals);
+  static void BoolLocalsByForm(const std::vector<NameFactBinding>& bindings, const std::vector<std::string_view>& globals,
+                               std::vector<std::pair<std::string_view, bool>>& boolLocals);
   // Refuses an initialiser nested past the expression depth limit.
   void CheckExpressionDepth(const frontend::Expression& e);
 

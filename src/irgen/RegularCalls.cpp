@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "irgen/Generator.h"
+#include "irgen/BoolValues.h"
 #include "irgen/CallLowering.h"
 #include "irgen/InstanceLookup.h"
 #include "irgen/KeywordArguments.h"
@@ -150,6 +151,9 @@ std::vector<Expression*> CallLowering::ReorderCallArgs(const ExpressionList& arg
 ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::string& calleeName) {
   std::string callee = calleeName;
   const FunctionInfo* info = Gen.Program.CalleeInfo(callee);
+  // A function called by its name had its arguments checked where the call
+  // was dispatched; a method's are checked here.
+  if (info != nullptr && Is<MemberAccessExpr>(call.Callee)) RefuseBoolArguments(Gen, call, *info);
   const std::string& arch = Gen.State.Device.Arch;
   // An instance whose class can be called: the call of its __call__ method,
   // whatever the target.

@@ -226,6 +226,7 @@ bool OutputStreams::TryExpandFStringValue(std::string_view nameText, Expression&
     }
     flush();
     Expression* e = part->Expr;
+    if (part->FormatSpec.empty()) Texts.RefuseMixedBool(*e);
     if (part->FormatSpec.empty() && Texts.IsBoolExpr(*e)) {
       // True or False, as print writes a bool (the number printed 1).
       // Line 0: the if belongs to the statement being lowered.

@@ -7,6 +7,7 @@
 
 #include "irgen/Generator.h"
 #include "irgen/InlineExpansion.h"
+#include "irgen/BoolValues.h"
 #include "irgen/CallLowering.h"
 #include "irgen/MethodCalls.h"
 #include "irgen/InlineExpansionScope.h"
@@ -113,6 +114,7 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
   // the defaults of what is still unbound in the expansion's scope.
   std::size_t first = 0;
   while (first < def->Params.size() && def->Params[first].Name == "self") ++first;
+  RefuseBoolArguments(Gen, call, *def, def->Params, first);
   const std::size_t paramCount = def->Params.size() - first;
   std::vector<std::pair<std::size_t, ir::ValPtr>> bindings;  // parameter index, value
   std::size_t positional = 0;

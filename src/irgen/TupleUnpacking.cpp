@@ -2,6 +2,7 @@
 // the values of an inline function's multi-value return.
 #include "frontend/NodeChildren.h"
 #include "irgen/Generator.h"
+#include "irgen/OutputStreams.h"
 #include "irgen/Assignments.h"
 #include "irgen/Branches.h"
 #include "irgen/GlobalStores.h"
@@ -73,9 +74,19 @@ void TupleUnpacking::VisitTupleUnpack(TupleUnpackStmt& u) {
     if (u.StarIndex >= 0) throw Gen.UserError("Starred expressions not supported with inline multi-return.");
     Gen.Inline().ExpectedTupleResults = static_cast<int>(m);
     Gen.Inline().LastInlineReturnNames.clear();
+    Gen.Inline().LastInlineBoolResults.clear();
     Gen.VisitExpression(*call);
     Gen.Inline().ExpectedTupleResults = 0;
     const std::vector<std::string> sources = Gen.Inline().LastInlineReturnNames;
+    // A value returned as True or False goes to a name that prints it so,
+    // or it would print 1 or 0.
+    const std::vector<bool> flags = std::move(Gen.Inline().LastInlineBoolResults);
+    for (std::size_t i = 0; i < flags.size() && i < m; ++i)
+      if (flags[i] && !OutputTexts(Gen).IsBoolTarget(u.Names[i]))
+        throw Gen.UserError("'" + u.Names[i] + "' is given True or False by this call and would print it as 1 " +
+                            "or 0: a value is followed as a bool only when every return gives True, False, a " +
+                            "comparison or a bool parameter there and the name is given nothing else; return " +
+                            "such a value in each return, and keep the flag in a name of its own");
     if (sources.empty())
       if (const auto* callee = As<VariableExpr>(call->Callee))
         throw Gen.UserError("'" + callee->Name + "' gives no " + std::to_string(m) +

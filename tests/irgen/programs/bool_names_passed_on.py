@@ -1,6 +1,7 @@
 # A name given only True, False or a comparison is a bool wherever it is
 # passed on: the parameter printed 1 or 0 where Python prints True or False.
-# A name given a number anywhere stays a number.
+# A name given a number anywhere stays a number: computed with, it counts
+# as one; shown, it is refused if it is given a bool as well.
 # library: yes
 import drivers.uart
 
@@ -29,7 +30,7 @@ def check(v: int):
 def mixed():
     m = False
     m = 7
-    counted(m)
+    counted(m + 1)
 
 
 shown(flag)

@@ -1,10 +1,9 @@
 # True and False carried by unpacking, parameters, results and attributes
 # print True and False, and count 1 and 0 in arithmetic. Unpacked names
-# printed 1 and 0, and a name unpacked a number after a bool printed True;
-# an attribute given a bool parameter printed 1.
+# printed 1 and 0; an attribute given a bool parameter printed 1. (A name
+# given a bool and a number is refused where it is shown.)
 a, b = True, 3 > 4
 print(a, b)
-n = True
 n, m = 5, False
 print(n, m)
 
