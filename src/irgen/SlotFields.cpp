@@ -67,16 +67,21 @@ std::optional<DataType> SlotFieldTypes::TryGetWriteBackFieldType(const std::stri
         owner = info->BaseClass();
       }
     }
-    if (step == 0) {
-      if (Gen.Aliases().AliasMap.empty()) break;
-      at = Gen.Aliases().Known(name);
-    }
-    const ir::Symbol* next = Gen.Aliases().AliasMap.find(at);
-    if (next == nullptr || *next == at) break;
-    at = *next;
-    current = next->Text();
+    if (!StepAlias(step, name, at, current)) break;
   }
   return std::nullopt;
+}
+
+bool SlotFieldTypes::StepAlias(int step, const HashedName& name, ir::Symbol& at, std::string_view& current) const {
+  if (step == 0) {
+    if (Gen.Aliases().AliasMap.empty()) return false;
+    at = Gen.Aliases().Known(name);
+  }
+  const ir::Symbol* next = Gen.Aliases().AliasMap.find(at);
+  if (next == nullptr || *next == at) return false;
+  at = *next;
+  current = next->Text();
+  return true;
 }
 
 DataType SlotFieldTypes::FlattenedFieldType(const std::string& object, const std::string& field) const {
@@ -89,14 +94,7 @@ DataType SlotFieldTypes::FlattenedFieldType(const std::string& object, const std
     if (const std::string* cls = Gen.State.InstanceClass.find(name))
       if (const FieldLayout* layout = Gen.Program.ClassLayoutOf(*cls))
         if (std::optional<DataType> t = TypeInLayout(*layout, field)) return *t;
-    if (step == 0) {
-      if (Gen.Aliases().AliasMap.empty()) break;
-      at = Gen.Aliases().Known(name);
-    }
-    const ir::Symbol* next = Gen.Aliases().AliasMap.find(at);
-    if (next == nullptr || *next == at) break;
-    at = *next;
-    current = next->Text();
+    if (!StepAlias(step, name, at, current)) break;
   }
   return DataType::UINT8;
 }

@@ -26,6 +26,10 @@ class SlotFieldTypes {
   ir::DataType FlattenedFieldType(const std::string& object, const std::string& field) const;
 
  private:
+  // One step of an alias walk begun from the object's text: the first step
+  // looks the text up, later ones follow symbols. False when the chain ends.
+  bool StepAlias(int step, const ir::HashedName& name, ir::Symbol& at, std::string_view& current) const;
+
   const Generator& Gen;
 };
 
