@@ -99,9 +99,30 @@ template <class V>
   }
 }
 
+// Elsewhere each kind's children are visited in a function of its own: a
+// recursive walk then keeps one small frame a level, where the whole switch
+// inlined would give every level the locals of every kind (sanitizer builds
+// ran out of stack at the walks' depth limit).
+#define TEVKO_EXPR(Member) VisitExpressionMember(n.Member, visitor);
+#define TEVKO_BODY(Member) VisitBodyMember(n.Member, visitor);
+#define TEVKO_RECORDS(Member) \
+  for (auto& record : n.Member) VisitRecord(record, visitor);
+#define TEVKO_NODE(Kind, Class, Family, Children)                        \
+  template <class V>                                                     \
+  [[gnu::noinline]] void VisitKindSlots([[maybe_unused]] Class& n, [[maybe_unused]] V& visitor) { \
+    Children                                                             \
+  }
+#include "frontend/NodeKinds.def"
+
 template <class V>
 void VisitChildSlots(ASTNode& node, V& visitor) {
-  VisitChildSlotsInline(node, visitor);
+  switch (node.Kind) {
+#define TEVKO_NODE(Kind, Class, Family, Children) \
+  case NodeKind::Kind:                            \
+    VisitKindSlots(static_cast<Class&>(node), visitor); \
+    return;
+#include "frontend/NodeKinds.def"
+  }
 }
 
 template <class ExprFn, class StmtFn>
