@@ -1,5 +1,7 @@
 #include "frontend/ParameterInference.h"
 
+#include <utility>
+
 #include "frontend/SteppedStatements.h"
 
 namespace tevko::frontend::inference {
@@ -86,6 +88,21 @@ void Inference::BuildModuleScopes() {
 void Inference::FindCalls(std::uint32_t b) {
   const Body& body = bodies_[b];
   const auto begin = static_cast<std::uint32_t>(calls_.size());
+  // Only the statements the walk over every call met a candidate's call in
+  // can hold one: the others are not searched, and a body with none is not
+  // even flattened.
+  const auto first = callStatements_.begin() + callStatementStart_[b];
+  const auto last = callStatements_.begin() + callStatementStart_[b + 1];
+  if (first == last) {
+    callSpans_[b] = {begin, begin};
+    return;
+  }
+  // Most bodies have a statement or two with calls; a long one is sorted.
+  const bool sorted = last - first > 8;
+  if (sorted) std::sort(first, last);
+  auto holdsCall = [&](const Statement* s) {
+    return sorted ? std::binary_search(first, last, s) : std::find(first, last, s) != last;
+  };
   auto onCall = [&](CallExpr* call, bool formatted) {
     const auto* callee = As<VariableExpr>(call->Callee);
     if (callee == nullptr) return;
@@ -93,6 +110,7 @@ void Inference::FindCalls(std::uint32_t b) {
   };
   for (auto it = Begin(body); it != End(body); ++it) {
     Statement* s = const_cast<Statement*>(*it);
+    if (!holdsCall(s)) continue;
     if (auto* a = As<AugAssignStmt>(s)) {
       ForEachSearchedCall(a->Value, onCall);  // not the target
     } else if (kSearchedStatements.Contains(s->Kind)) {
@@ -224,7 +242,23 @@ void Inference::FindAnyCalls() {
     if (!mayHoldNonIntegers_ && std::find(textual.begin(), textual.end(), name) != textual.end())
       mayHoldNonIntegers_ = true;
   };
-  auto onExpression = [&](Expression* root, const FunctionDef* enclosing, std::uint32_t body, std::int32_t line) {
+  // The statements holding a candidate's call, by the body made for them.
+  // Ids tell names apart within one table only: a callee of another table
+  // (modules a test parses apart) is looked up by its text, as FindCalls does.
+  std::vector<std::pair<std::uint32_t, const Statement*>> bodyCalls;
+  const ir::SymbolTable* idTable = nullptr;
+  bool idsTell = true;
+  for (const Candidate& c : candidates_) {
+    const ir::SymbolTable* table = bodies_[c.Body].Function->Name.Table();
+    if (idTable == nullptr) idTable = table;
+    idsTell = idsTell && table == idTable;
+  }
+  auto namesCandidate = [&](ir::Symbol name, std::uint32_t found) {
+    if (found != kNone || candidates_.empty()) return found != kNone;
+    if (idsTell && name.Table() == idTable) return false;
+    return candidateByName_.Find(name) != nullptr;
+  };
+  auto onExpression = [&](Expression* root, const FunctionDef* enclosing, std::uint32_t body, const Statement* s) {
     ForEachNestedExpression(root, NodeKindSet::Family(NodeFamily::Expression), [&](Expression* e) {
       switch (e->Kind) {
       case NodeKind::FloatLiteral: case NodeKind::StringLiteral: case NodeKind::FStringExpr:
@@ -240,12 +274,15 @@ void Inference::FindAnyCalls() {
         if (const std::uint32_t found = candidateOf(name->Name); found != kNone) ++named[found];
         else if (!textual.empty()) notesNonInteger(name->Name);
       } else if (const auto* call = As<CallExpr>(e)) {
-        if (const auto* callee = As<VariableExpr>(call->Callee))
-          if (const std::uint32_t found = candidateOf(callee->Name); found != kNone) {
-            anyCalls_.push_back({call, found, enclosing, tree, body, line});
+        if (const auto* callee = As<VariableExpr>(call->Callee)) {
+          const std::uint32_t found = candidateOf(callee->Name);
+          if (body != kNoBody && namesCandidate(callee->Name, found)) bodyCalls.push_back({body, s});
+          if (found != kNone) {
+            anyCalls_.push_back({call, found, enclosing, tree, body, s->Line});
             called_[found] = true;
             --named[found];
           }
+        }
       }
     });
   };
@@ -264,8 +301,16 @@ void Inference::FindAnyCalls() {
           }
         },
         [&](Expression* e, const FunctionDef* own, std::uint32_t body, Statement* s) {
-          onExpression(e, own, body, s->Line);
+          onExpression(e, own, body, s);
         });
+  }
+  callStatementStart_.assign(bodies_.size() + 1, 0);
+  for (const auto& [body, s] : bodyCalls) ++callStatementStart_[body + 1];
+  for (std::size_t b = 0; b < bodies_.size(); ++b) callStatementStart_[b + 1] += callStatementStart_[b];
+  callStatements_.resize(bodyCalls.size());
+  {
+    std::vector<std::uint32_t> next(callStatementStart_.begin(), callStatementStart_.end() - 1);
+    for (const auto& [body, s] : bodyCalls) callStatements_[next[body]++] = s;
   }
   // A callee is counted as a call and as a name: more names than calls means
   // the function is handed on somewhere.
@@ -429,13 +474,13 @@ void Inference::Run() {
     AddBody(nullptr, t, trees_[t]->Statements);
   }
   BuildModuleScopes();
+  FindAnyCalls();
   callSpans_.resize(bodies_.size());
   for (std::size_t t = 0; t < trees_.size(); ++t) {
     const std::uint32_t first = treeFunctions_[t];
     for (std::size_t i = 0; i < trees_[t]->Functions.size(); ++i) FindCalls(first + static_cast<std::uint32_t>(i));
     FindCalls(treeTopLevel_[t]);
   }
-  FindAnyCalls();
 
   for (std::size_t t = 0; t < trees_.size(); ++t) {
     const std::uint32_t first = treeFunctions_[t];

@@ -156,6 +156,11 @@ private:
     }
   }
   std::vector<AnyCall> anyCalls_;
+  // The statements of bodies made before the walk that hold a call of a
+  // candidate, body after body (those of body b from callStatementStart_[b]
+  // on): FindCalls searches only these.
+  std::vector<const Statement*> callStatements_;
+  std::vector<std::uint32_t> callStatementStart_;
   // Whether some value of the program may be a float or a text: a literal, a
   // true division, a conversion or a declared type says so.
   bool mayHoldNonIntegers_ = false;

@@ -214,6 +214,12 @@ TEST(TypeInferenceTest, AcrossModules) {
   // Calls in any module feed a candidate of another.
   EXPECT_EQ(Infer({"import m\nset_level(300)\n", "def set_level(v):\n    pass\n"}),
             "set_level(v: uint16) -> void\n");
+  // A call in another module's function, deep in its blocks or the value of
+  // an augmented assignment, is read in that function's scope.
+  EXPECT_EQ(Infer({"import m\ndef g(a: int8):\n    n: int16 = 0\n    while n < 3:\n        if a > 1:\n"
+                   "            n += set_level(a)\n        n += 1\n",
+                   "def set_level(v):\n    return 1\n"}),
+            "g(a: int8) -> void\nset_level(v: int8) -> uint8\n");
   // A bare name defined in two modules is inferred in neither.
   EXPECT_EQ(Infer({"def f(x):\n    return 1\ndef g():\n    return f(1)\nf(2)\n", "def f(x):\n    return 2\n"}),
             "f(x: ?) -> void\ng() -> void\nf(x: ?) -> void\n");
