@@ -95,26 +95,36 @@ inline std::optional<TokenType> KeywordOf(std::string_view text) {
   return std::nullopt;
 }
 
-// The keyword or Identifier type of the ASCII name text[begin, begin + length).
-[[gnu::always_inline]] inline TokenType KeywordAt(const char* text, std::size_t begin,
-                                                  std::size_t size, std::size_t length) {
+// The keyword or Identifier type of the ASCII name text[begin, begin + length),
+// whose first bytes are `head` (PackedName's head).
+[[gnu::always_inline]] inline TokenType KeywordAt(const char* text, std::size_t begin, std::size_t length,
+                                                  std::uint64_t head) {
   const auto first = static_cast<unsigned char>(text[begin]);
   if (length > KeywordTable::kMaxLength || ((kKeywords.lengths[first] >> length) & 1u) == 0)
     return TokenType::Identifier;
   const auto& bucket = kKeywords.buckets[KeywordTable::Hash(
       first, static_cast<unsigned char>(text[begin + length - 1]), length)];
-  std::uint64_t word;
-  if (std::endian::native == std::endian::little && begin + 8 <= size) {
-    std::memcpy(&word, text + begin, 8);
-    if (length < 8) word &= (std::uint64_t(1) << (8 * length)) - 1;
-  } else {
-    word = KeywordTable::Word(std::string_view(text + begin, length));
-  }
   for (std::int8_t index : bucket) {
     if (index < 0) break;
-    if (kKeywords.words[static_cast<std::size_t>(index)] == word) return static_cast<TokenType>(index);
+    if (kKeywords.words[static_cast<std::size_t>(index)] == head) return static_cast<TokenType>(index);
   }
   return TokenType::Identifier;
+}
+
+// The type and symbol of the ASCII name text[begin, begin + length): its
+// bytes are packed once, for the keyword test and the name cache both.
+struct ScannedName {
+  TokenType Type;
+  ir::Symbol Name;
+};
+[[gnu::always_inline]] inline ScannedName ScanName(NameCache& names, ir::SymbolTable& symbols, const char* text,
+                                                   std::size_t begin, std::size_t size, std::size_t length) {
+  const std::string_view name(text + begin, length);
+  if (length > 16) return {TokenType::Identifier, NameCache::InternLong(symbols, name)};
+  const PackedName packed = PackedName::Of(text, begin, size, length);
+  const TokenType type = KeywordAt(text, begin, length, packed.Head);
+  if (type != TokenType::Identifier) return {type, ir::Symbol()};
+  return {type, names.Intern(symbols, name, packed)};
 }
 
 // The operator or bracket that byte `c` starts: its type and its length,
@@ -535,15 +545,15 @@ inline void Lexer::ScanToken(Token& out) {
       out = Identifier();
       return;
     }
-    const TokenType type = KeywordAt(text, p, size, length);
+    const ScannedName scanned = ScanName(names_, *symbols_, text, p, size, length);
     pos_ = end;
     column_ = column + static_cast<int>(length);
     out.Value = std::string_view(text + p, length);
-    out.Type = type;
+    out.Type = scanned.Type;
     out.Line = line;
     out.Column = column;
     out.Length = static_cast<int>(length);
-    out.Name = type == TokenType::Identifier ? names_.Intern(*symbols_, text, p, size, length) : ir::Symbol();
+    out.Name = scanned.Name;
     return;
   }
   if (c == '\n') {
@@ -664,9 +674,9 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
       // A name going on beyond ASCII, or a literal prefix: ScanToken's.
       if (after >= 0x80 || (length == 1 && (after == '\'' || after == '"'))) break;
       token.Value = std::string_view(text + p, length);
-      const TokenType type = KeywordAt(text, p, size, length);
-      PutNumbers(token, type, lineWord, column, static_cast<int>(length));
-      token.Name = type == TokenType::Identifier ? names_.Intern(*symbols_, text, p, size, length) : ir::Symbol();
+      const ScannedName scanned = ScanName(names_, *symbols_, text, p, size, length);
+      PutNumbers(token, scanned.Type, lineWord, column, static_cast<int>(length));
+      token.Name = scanned.Name;
       p = stopAt;
       ++next;
       continue;

@@ -7,6 +7,7 @@
 // in the order the table first sees the names.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,34 +18,53 @@
 
 namespace tevko::frontend {
 
+// A name of up to 16 bytes as two words: its first eight bytes (first byte
+// lowest, zero past the name) and, when it is longer, its last eight. With
+// the length they tell every byte, so comparing two names is three compares.
+struct PackedName {
+  std::uint64_t Head = 0;
+  std::uint64_t Tail = 0;
+
+  // The name text[begin, begin + length), 1 <= length <= 16, of a text of
+  // `size` bytes.
+  [[gnu::always_inline]] static PackedName Of(const char* text, std::size_t begin, std::size_t size,
+                                              std::size_t length) {
+    PackedName packed;
+    if (std::endian::native == std::endian::little && begin + 8 <= size) {
+      std::memcpy(&packed.Head, text + begin, 8);
+      // A shift pair keeps the low `length` bytes (all eight at 8 and up).
+      if (length < 8) {
+        const unsigned drop = static_cast<unsigned>(64 - 8 * length);
+        packed.Head = packed.Head << drop >> drop;
+      }
+    } else {
+      // Near the end of the text, a byte at a time, so as not to read past it.
+      const std::size_t first = length < 8 ? length : 8;
+      for (std::size_t i = 0; i < first; ++i)
+        packed.Head |= std::uint64_t(static_cast<unsigned char>(text[begin + i])) << (8 * i);
+    }
+    // Overlapping the head: the bytes between are in one word or the other.
+    if (length > 8) std::memcpy(&packed.Tail, text + begin + length - 8, 8);
+    return packed;
+  }
+};
+
 class NameCache {
 public:
   NameCache() : slots_(std::make_unique<Slot[]>(kSlots)) {}
 
-  // The symbol of the name text[begin, begin + length) in `symbols`; the
-  // text has `size` bytes in all.
-  [[gnu::always_inline]] ir::Symbol Intern(ir::SymbolTable& symbols, const char* text, std::size_t begin,
-                                           std::size_t size, std::size_t length) {
-    const std::string_view name(text + begin, length);
-    if (length > 16) return symbols.Intern(name);
-    std::uint64_t head = 0;
-    std::uint64_t tail = 0;
-    if (length > 8) {
-      // Overlapping words: with the length they tell every byte.
-      std::memcpy(&head, text + begin, 8);
-      std::memcpy(&tail, text + begin + length - 8, 8);
-    } else if (begin + 8 <= size) {
-      std::memcpy(&head, text + begin, 8);
-      if (length < 8) head &= (std::uint64_t(1) << (8 * length)) - 1;
-    } else {
-      // Near the end of the text: a byte at a time, so as not to read past it.
-      std::memcpy(&head, text + begin, length);
-    }
-    Slot& slot = slots_[Index(head, tail, length)];
-    if (slot.Head == head && slot.Tail == tail && slot.Length == length) return slot.Name;
-    const ir::Symbol symbol = symbols.Intern(name);
-    slot = Slot{head, tail, symbol, static_cast<std::uint32_t>(length)};
-    return symbol;
+  // The symbol of a name of up to 16 bytes, packed, in `symbols`.
+  [[gnu::always_inline]] ir::Symbol Intern(ir::SymbolTable& symbols, std::string_view name, PackedName packed) {
+    const std::size_t length = name.size();
+    Slot& slot = slots_[Index(packed.Head, packed.Tail, length)];
+    if (slot.Head == packed.Head && slot.Tail == packed.Tail && slot.Length == length) return slot.Name;
+    return Fill(slot, symbols, name, packed);
+  }
+
+  // A name too long to keep: interned as usual. Out of line, as the miss is,
+  // so that the lexer's loop keeps its state in registers.
+  [[gnu::noinline]] static ir::Symbol InternLong(ir::SymbolTable& symbols, std::string_view name) {
+    return symbols.Intern(name);
   }
 
 private:
@@ -60,6 +80,13 @@ private:
     ir::Symbol Name;
     std::uint32_t Length = 0;
   };
+
+  [[gnu::noinline]] static ir::Symbol Fill(Slot& slot, ir::SymbolTable& symbols, std::string_view name,
+                                            PackedName packed) {
+    const ir::Symbol symbol = symbols.Intern(name);
+    slot = Slot{packed.Head, packed.Tail, symbol, static_cast<std::uint32_t>(name.size())};
+    return symbol;
+  }
 
   static std::size_t Index(std::uint64_t head, std::uint64_t tail, std::size_t length) {
     const std::uint64_t mixed = (head ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ length) * 0x9E3779B97F4A7C15ull;
