@@ -164,6 +164,26 @@ TEST(LoopUnrollerTest, FindsTheStartAfterAnEarlierUnrolling) {
   EXPECT_EQ(jge, 1u);
 }
 
+TEST(LoopUnrollerTest, UnrollsTheLastLoopAfterTestsThatStay) {
+  // A counted test with no way back, and a loop with a variable start, both
+  // before the loop that unrolls: each stays as it is.
+  IrBuilder in("f");
+  in.Label("S").JumpIfGreaterOrEqual(kI, Const(4), "Z");
+  in.Copy(Var("f.k"), kI).Label("Hb").JumpIfGreaterOrEqual(kI, Const(4), "Xb").Call("bar", {kI})
+      .AugAssign(BinaryOp::Add, kI, Const(1)).Jump("Hb").Label("Xb");
+  RangeLoop(in, 0, 3, 1, "c");
+  in.Label("Z").Ret();
+  Function f = in.Build();
+  ASSERT_TRUE(UnrollConstantLoops(f));
+  std::size_t jge = 0, foo = 0;
+  for (const Instr& i : f.Body) {
+    jge += i->Kind == InstrKind::JumpIfGreaterOrEqual;
+    if (const auto* call = As<Call>(i)) foo += call->FunctionName.View() == "foo";
+  }
+  EXPECT_EQ(jge, 2u);
+  EXPECT_EQ(foo, 3u);
+}
+
 TEST(LoopUnrollerTest, UnrollsNestedLoopsWithTheirCopies) {
   const ValPtr j = Var("f.j");
   IrBuilder in("f");
