@@ -1,6 +1,8 @@
 #include "opt/LoopUnroller.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -176,6 +178,35 @@ Instr RenameBodyLabels(const Instr& instr, const std::vector<Symbol>& labels, st
   return out;
 }
 
+namespace {
+
+// The walk when one label alone, at `head`, could open a loop: only that
+// loop may unroll, its copies open none (its body opens none), and no loop
+// around it can unroll. So its span is replaced in place, with no walk.
+bool UnrollOnlyLoop(Function& f, ScratchArena* scratch, std::size_t head) {
+  BodyCursor cursor(std::move(f.Body), scratch, head);
+  const auto back = BackJumpOf(cursor);
+  const auto loop = back ? MatchLoop(cursor, *back) : std::nullopt;
+  std::vector<Instr> copies;
+  if (loop) copies = Unrolled(cursor, *loop);
+  // Nothing stepped or replaced: the body comes back as it went in.
+  f.Body = cursor.TakeBody();
+  if (!loop) return false;
+  std::vector<Instr>& body = f.Body;
+  const auto at = [&](std::size_t k) { return body.begin() + static_cast<std::ptrdiff_t>(k); };
+  const std::size_t span = loop->Back + 2 - head;
+  const std::size_t kept = std::min(span, copies.size());
+  std::move(copies.begin(), copies.begin() + static_cast<std::ptrdiff_t>(kept), at(head));
+  if (copies.size() > span)
+    body.insert(at(head + span), std::make_move_iterator(copies.begin() + static_cast<std::ptrdiff_t>(span)),
+                std::make_move_iterator(copies.end()));
+  else
+    body.erase(at(head + kept), at(head + span));
+  return true;
+}
+
+} // namespace
+
 bool UnrollConstantLoops(Function& f, ScratchArena* scratch) {
   // Every loop that unrolls ends its body with the counter's `+= 1` and
   // opens with a label and a test of the counter against a small constant.
@@ -190,12 +221,17 @@ bool UnrollConstantLoops(Function& f, ScratchArena* scratch) {
   // open such a loop: past the last of them, no loop unrolls.
   std::size_t firstHead = f.Body.size();
   std::size_t openingsAhead = 0;
+  std::size_t lastOpening = 0;
   for (std::size_t k = 1; k < f.Body.size(); ++k) {
     if (!Is<JumpIfGreaterOrEqual>(f.Body[k]) || !Is<Label>(f.Body[k - 1])) continue;
     firstHead = std::min(firstHead, k - 1);
-    openingsAhead += MayOpenLoop(f.Body[k - 1], f.Body[k]);
+    if (MayOpenLoop(f.Body[k - 1], f.Body[k])) {
+      ++openingsAhead;
+      lastOpening = k - 1;
+    }
   }
   if (openingsAhead == 0) return false;
+  if (openingsAhead == 1) return UnrollOnlyLoop(f, scratch, lastOpening);
   BodyCursor body(std::move(f.Body), scratch, firstHead);
   // Loop heads met so far with their back jumps, in the order met (so by
   // head), with the furthest back jump among each and those before it:

@@ -42,6 +42,17 @@ TEST(LoopUnrollerTest, CountedLoopsBecomeOneCopyPerValue) {
   EXPECT_FALSE(UnrollConstantLoops(f));
 }
 
+TEST(LoopUnrollerTest, OneTripLeavesFewerInstructionsThanTheLoop) {
+  IrBuilder in("f");
+  in.Call("before");
+  RangeLoop(in, 3, 4, 0).Ret(kI);
+  Function f = in.Build();
+  ASSERT_TRUE(UnrollConstantLoops(f));
+  IrBuilder out("f");
+  out.Call("before").Copy(Const(3), kI).Copy(Const(3), kI).Label("C_u3").Copy(Const(4), kI).Ret(kI);
+  EXPECT_EQ(Texts(f.Body), Texts(out.Body()));
+}
+
 TEST(LoopUnrollerTest, RenamesLabelsJumpsAndErrorBranchesPerCopy) {
   IrBuilder in("f");
   in.Copy(Const(2), kI).Label("H").JumpIfGreaterOrEqual(kI, Const(4), "X")
