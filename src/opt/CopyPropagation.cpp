@@ -372,18 +372,24 @@ void DropCopiesLeftUnread(std::vector<Instr>& body, std::pmr::vector<Facts::Repl
     if (nextCopy != copiesEnd && nextCopy->At == i) continue; // a copy into its temporary
     ForEachWritten(instr, [&](const ValPtr& v) { mark(v, kWrittenElsewhere); });
   }
-  // Nothing before the first copy moves.
-  std::size_t out = copies.empty() ? body.size() : copies.front().At;
-  std::size_t next = 0;
-  for (std::size_t i = out; i < body.size(); ++i) {
-    while (next < copies.size() && copies[next].At < i) ++next;
-    if (next < copies.size() && copies[next].At == i) {
-      if (state.Find(copies[next].Tmp) == 0) {
-        notes->CopiesDropped = true;
-        continue;
-      }
+  // Which copies go is known from the copies alone (the first at each
+  // position speaks for it): the body moves only from the first that goes.
+  const Facts::ReplacedCopy* firstGoing = nullptr;
+  for (const Facts::ReplacedCopy* c = copies.data(); c != copiesEnd; ++c) {
+    if (c != copies.data() && c[-1].At == c->At) continue;
+    if (state.Find(c->Tmp) != 0) {
       notes->ReplacedCopyKept = true;
+    } else {
+      notes->CopiesDropped = true;
+      if (firstGoing == nullptr) firstGoing = c;
     }
+  }
+  if (firstGoing == nullptr) return;
+  std::size_t out = firstGoing->At;
+  nextCopy = firstGoing;
+  for (std::size_t i = out; i < length; ++i) {
+    while (nextCopy != copiesEnd && nextCopy->At < i) ++nextCopy;
+    if (nextCopy != copiesEnd && nextCopy->At == i && state.Find(nextCopy->Tmp) == 0) continue;
     if (out != i) body[out] = std::move(body[i]);
     ++out;
   }
