@@ -350,34 +350,46 @@ Instr AfterCopy(const ir::Copy& copy, std::uint32_t at, Facts& facts) {
 void DropCopiesLeftUnread(std::vector<Instr>& body, std::pmr::vector<Facts::ReplacedCopy>& copies,
                           ScratchArena* scratch, CopyPropagationNotes* notes) {
   enum : std::uint32_t { kRead = 1, kWrittenElsewhere = 2 };
-  SymbolIndexLease state(scratch);
-  for (const Facts::ReplacedCopy& c : copies) state->Assign(c.Tmp, 0);
+  SymbolIndexLease lease(scratch);
+  SymbolIndex& state = *lease;
+  for (const Facts::ReplacedCopy& c : copies) state.Assign(c.Tmp, 0);
   std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a.At < b.At; });
-  std::size_t next = 0; // the first copy at or after the position looked at
-  const auto mark = [&](const ValPtr& v, std::uint32_t bit) {
+  const auto mark = [&state](const ValPtr& v, std::uint32_t bit) {
     const auto* t = As<Temporary>(v);
     if (t == nullptr) return;
-    if (std::uint32_t* s = state->FindValue(t->Name)) *s |= bit;
+    if (std::uint32_t* s = state.FindValue(t->Name)) *s |= bit;
   };
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    const Instruction& instr = *body[i];
+  // The walk only reads the body and the copies: both are reached through
+  // pointers of their own, not reloaded after every table write.
+  const std::size_t length = body.size();
+  const Instr* records = body.data();
+  const Facts::ReplacedCopy* nextCopy = copies.data(); // the first at or after the position looked at
+  const Facts::ReplacedCopy* const copiesEnd = nextCopy + copies.size();
+  for (std::size_t i = 0; i < length; ++i) {
+    const Instruction& instr = *records[i];
     RegisterUses(instr, [&](const ValPtr& v) { mark(v, kRead); });
-    while (next < copies.size() && copies[next].At < i) ++next;
-    if (next < copies.size() && copies[next].At == i) continue; // a copy into its temporary
+    while (nextCopy != copiesEnd && nextCopy->At < i) ++nextCopy;
+    if (nextCopy != copiesEnd && nextCopy->At == i) continue; // a copy into its temporary
     ForEachWritten(instr, [&](const ValPtr& v) { mark(v, kWrittenElsewhere); });
   }
-  // Nothing before the first copy moves.
-  std::size_t out = copies.empty() ? body.size() : copies.front().At;
-  next = 0;
-  for (std::size_t i = out; i < body.size(); ++i) {
-    while (next < copies.size() && copies[next].At < i) ++next;
-    if (next < copies.size() && copies[next].At == i) {
-      if (state->Find(copies[next].Tmp) == 0) {
-        notes->CopiesDropped = true;
-        continue;
-      }
+  // Which copies go is known from the copies alone (the first at each
+  // position speaks for it): the body moves only from the first that goes.
+  const Facts::ReplacedCopy* firstGoing = nullptr;
+  for (const Facts::ReplacedCopy* c = copies.data(); c != copiesEnd; ++c) {
+    if (c != copies.data() && c[-1].At == c->At) continue;
+    if (state.Find(c->Tmp) != 0) {
       notes->ReplacedCopyKept = true;
+    } else {
+      notes->CopiesDropped = true;
+      if (firstGoing == nullptr) firstGoing = c;
     }
+  }
+  if (firstGoing == nullptr) return;
+  std::size_t out = firstGoing->At;
+  nextCopy = firstGoing;
+  for (std::size_t i = out; i < length; ++i) {
+    while (nextCopy != copiesEnd && nextCopy->At < i) ++nextCopy;
+    if (nextCopy != copiesEnd && nextCopy->At == i && state.Find(nextCopy->Tmp) == 0) continue;
     if (out != i) body[out] = std::move(body[i]);
     ++out;
   }
@@ -425,12 +437,16 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
   const std::size_t length = body.size();
   Instr* records = body.data();
   for (std::size_t i = 0; i < length; ++i) {
-    Instr& slot = records[i];
-    const InstrKind kind = slot.Kind();
     // While nothing is known, an instruction that is neither a label, a
     // copy nor assembly has nothing replaced and ends nothing (a call's or
-    // a bit store's writes included): most of a body passes here.
-    if (!kLookedAtAlways.Contains(kind) && facts.WritesChangeNothing()) continue;
+    // a bit store's writes included): most of a body passes here, in a
+    // loop that looks at the kinds alone.
+    if (facts.WritesChangeNothing()) {
+      while (i < length && !kLookedAtAlways.Contains(records[i].Kind())) ++i;
+      if (i == length) break;
+    }
+    Instr& slot = records[i];
+    const InstrKind kind = slot.Kind();
     switch (kind) {
     case InstrKind::Label: facts.ClearAtLabel(); continue;
     // Nothing read and nothing written.

@@ -1,6 +1,8 @@
 #include "opt/LoopUnroller.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,24 @@ namespace {
 constexpr std::int32_t kMaxTrips = 16;
 constexpr std::int32_t kMaxAddedInstructions = 64;
 constexpr std::size_t kStartSearch = 20;
+
+// Whether a label and the instruction after it could open a loop that
+// unrolls: a test of a variable against a small constant follows the label.
+// No other label opens one.
+bool MayOpenLoop(const Instr& first, const Instr& second) {
+  if (first.Kind() != InstrKind::Label) return false;
+  const auto* test = As<JumpIfGreaterOrEqual>(second);
+  if (test == nullptr) return false;
+  const auto bound = GetConstant(test->Src2);
+  return bound && *bound >= 1 && *bound <= kMaxTrips && Is<Variable>(test->Src1);
+}
+
+// How many positions in [from, to) of the cursor's body could open a loop.
+std::size_t LoopOpeningsIn(const BodyCursor& body, std::size_t from, std::size_t to) {
+  std::size_t n = 0;
+  for (std::size_t k = from; k < to && k + 1 < body.Size(); ++k) n += MayOpenLoop(body.At(k), body.At(k + 1));
+  return n;
+}
 
 bool WritesVariable(const Instruction& instr, Symbol name) {
   bool writes = false;
@@ -158,6 +178,35 @@ Instr RenameBodyLabels(const Instr& instr, const std::vector<Symbol>& labels, st
   return out;
 }
 
+namespace {
+
+// The walk when one label alone, at `head`, could open a loop: only that
+// loop may unroll, its copies open none (its body opens none), and no loop
+// around it can unroll. So its span is replaced in place, with no walk.
+bool UnrollOnlyLoop(Function& f, ScratchArena* scratch, std::size_t head) {
+  BodyCursor cursor(std::move(f.Body), scratch, head);
+  const auto back = BackJumpOf(cursor);
+  const auto loop = back ? MatchLoop(cursor, *back) : std::nullopt;
+  std::vector<Instr> copies;
+  if (loop) copies = Unrolled(cursor, *loop);
+  // Nothing stepped or replaced: the body comes back as it went in.
+  f.Body = cursor.TakeBody();
+  if (!loop) return false;
+  std::vector<Instr>& body = f.Body;
+  const auto at = [&](std::size_t k) { return body.begin() + static_cast<std::ptrdiff_t>(k); };
+  const std::size_t span = loop->Back + 2 - head;
+  const std::size_t kept = std::min(span, copies.size());
+  std::move(copies.begin(), copies.begin() + static_cast<std::ptrdiff_t>(kept), at(head));
+  if (copies.size() > span)
+    body.insert(at(head + span), std::make_move_iterator(copies.begin() + static_cast<std::ptrdiff_t>(span)),
+                std::make_move_iterator(copies.end()));
+  else
+    body.erase(at(head + kept), at(head + span));
+  return true;
+}
+
+} // namespace
+
 bool UnrollConstantLoops(Function& f, ScratchArena* scratch) {
   // Every loop that unrolls ends its body with the counter's `+= 1` and
   // opens with a label and a test of the counter against a small constant.
@@ -168,16 +217,21 @@ bool UnrollConstantLoops(Function& f, ScratchArena* scratch) {
     return false;
   // Only a label followed by that test opens a loop: the walk starts at the
   // first such label (before it, every position would only be stepped over).
-  bool candidate = false;
+  // The walk also counts the labels at or after its position that could
+  // open such a loop: past the last of them, no loop unrolls.
   std::size_t firstHead = f.Body.size();
-  for (std::size_t k = 1; k < f.Body.size() && !candidate; ++k) {
-    const auto* test = As<JumpIfGreaterOrEqual>(f.Body[k]);
-    if (test == nullptr || !Is<Label>(f.Body[k - 1])) continue;
+  std::size_t openingsAhead = 0;
+  std::size_t lastOpening = 0;
+  for (std::size_t k = 1; k < f.Body.size(); ++k) {
+    if (!Is<JumpIfGreaterOrEqual>(f.Body[k]) || !Is<Label>(f.Body[k - 1])) continue;
     firstHead = std::min(firstHead, k - 1);
-    const auto bound = GetConstant(test->Src2);
-    candidate = bound && *bound >= 1 && *bound <= kMaxTrips && Is<Variable>(test->Src1);
+    if (MayOpenLoop(f.Body[k - 1], f.Body[k])) {
+      ++openingsAhead;
+      lastOpening = k - 1;
+    }
   }
-  if (!candidate) return false;
+  if (openingsAhead == 0) return false;
+  if (openingsAhead == 1) return UnrollOnlyLoop(f, scratch, lastOpening);
   BodyCursor body(std::move(f.Body), scratch, firstHead);
   // Loop heads met so far with their back jumps, in the order met (so by
   // head), with the furthest back jump among each and those before it:
@@ -191,20 +245,28 @@ bool UnrollConstantLoops(Function& f, ScratchArena* scratch) {
   };
   std::vector<Seen> seen;
   bool any = false;
-  while (!body.AtEnd()) {
+  while (!body.AtEnd() && openingsAhead != 0) {
     const std::size_t i = body.Position();
     const auto back = BackJumpOf(body);
     if (!back) {
+      // A label that could open a loop but has no way back to it.
+      if (i + 1 < body.Size()) openingsAhead -= MayOpenLoop(body.At(i), body.At(i + 1));
       body.Step();
       continue;
     }
     const auto loop = MatchLoop(body, *back);
     if (!loop) {
       seen.push_back({i, *back, seen.empty() ? *back : std::max(seen.back().FurthestBack, *back)});
+      openingsAhead -= MayOpenLoop(body.At(i), body.At(i + 1));
       body.Step();
       continue;
     }
-    body.Replace(loop->Back + 2 - i, Unrolled(body, *loop));
+    // The replaced span's openings go (its last label's with the test
+    // after it), the copies' come.
+    openingsAhead -= LoopOpeningsIn(body, i, loop->Back + 2);
+    std::vector<Instr> copies = Unrolled(body, *loop);
+    for (std::size_t k = 1; k < copies.size(); ++k) openingsAhead += MayOpenLoop(copies[k - 1], copies[k]);
+    body.Replace(loop->Back + 2 - i, std::move(copies));
     any = true;
     // Every seen head lies before i; the first whose prefix reaches past i
     // is the outermost loop around it.
@@ -214,6 +276,7 @@ bool UnrollConstantLoops(Function& f, ScratchArena* scratch) {
     seen.erase(std::lower_bound(seen.begin(), seen.end(), restart, [](const Seen& s, std::size_t at) { return s.Head < at; }),
                seen.end());
     body.StepBackTo(restart);
+    openingsAhead += LoopOpeningsIn(body, restart, i);
   }
   f.Body = body.TakeBody();
   return any;

@@ -80,12 +80,18 @@ bool RemoveJumpsAndLabels(const std::vector<Instr>& in, std::vector<Instr>& out,
   std::size_t firstDrop = length;
   const Instr* records = in.data();
   for (std::size_t i = 0; i < length; ++i) {
-    const InstrKind kind = records[i].Kind();
-    // Only labels and what may name one matter here.
-    if (!kLabelsAndJumps.Contains(kind)) {
-      loads += kArrayLoads.Contains(kind);
-      if (copy != nullptr) copy->push_back(records[i]);
-      continue;
+    // Only labels and what may name one matter here: the run of other
+    // instructions up to the next one is looked at by kind alone, and
+    // copied whole.
+    std::size_t end = i;
+    std::size_t runLoads = 0;
+    for (InstrKind kind; end < length && !kLabelsAndJumps.Contains(kind = records[end].Kind()); ++end)
+      runLoads += kArrayLoads.Contains(kind);
+    if (end != i) {
+      loads += runLoads;
+      if (copy != nullptr) copy->insert(copy->end(), records + i, records + end);
+      i = end;
+      if (i == length) break;
     }
     const Instruction& instr = *records[i];
     if (instr.Kind == InstrKind::Label) {

@@ -239,6 +239,11 @@ TEST(CopyPropagationTest, DropsCopiesItLeftUnread) {
       {"computed into elsewhere", B().Binary(BinaryOp::Add, x, Const(1), t).Label("L").Copy(y, t).Ret(t),
        B().Binary(BinaryOp::Add, x, Const(1), t).Label("L").Copy(y, t).Ret(y), false, true},
       {"no read replaced", B().Copy(x, t).Label("L").Ret(t), B().Copy(x, t).Label("L").Ret(t), false, false},
+      {"one kept, then one dropped", B().Copy(x, t).Call("h", {t}).Label("L").Call("g", {t}).Copy(y, u).Ret(u),
+       B().Copy(x, t).Call("h", {x}).Label("L").Call("g", {t}).Ret(y), true, true},
+      {"one dropped, then one kept",
+       B().Copy(y, u).Call("g", {u}).Label("L").Copy(x, t).Call("h", {t}).Label("M").Ret(t),
+       B().Call("g", {y}).Label("L").Copy(x, t).Call("h", {x}).Label("M").Ret(t), true, true},
   };
   for (const Case& c : cases) {
     Function f = c.in.Build();

@@ -42,6 +42,17 @@ TEST(LoopUnrollerTest, CountedLoopsBecomeOneCopyPerValue) {
   EXPECT_FALSE(UnrollConstantLoops(f));
 }
 
+TEST(LoopUnrollerTest, OneTripLeavesFewerInstructionsThanTheLoop) {
+  IrBuilder in("f");
+  in.Call("before");
+  RangeLoop(in, 3, 4, 0).Ret(kI);
+  Function f = in.Build();
+  ASSERT_TRUE(UnrollConstantLoops(f));
+  IrBuilder out("f");
+  out.Call("before").Copy(Const(3), kI).Copy(Const(3), kI).Label("C_u3").Copy(Const(4), kI).Ret(kI);
+  EXPECT_EQ(Texts(f.Body), Texts(out.Body()));
+}
+
 TEST(LoopUnrollerTest, RenamesLabelsJumpsAndErrorBranchesPerCopy) {
   IrBuilder in("f");
   in.Copy(Const(2), kI).Label("H").JumpIfGreaterOrEqual(kI, Const(4), "X")
@@ -162,6 +173,26 @@ TEST(LoopUnrollerTest, FindsTheStartAfterAnEarlierUnrolling) {
   std::size_t jge = 0;
   for (const Instr& i : f.Body) jge += i->Kind == InstrKind::JumpIfGreaterOrEqual;
   EXPECT_EQ(jge, 1u);
+}
+
+TEST(LoopUnrollerTest, UnrollsTheLastLoopAfterTestsThatStay) {
+  // A counted test with no way back, and a loop with a variable start, both
+  // before the loop that unrolls: each stays as it is.
+  IrBuilder in("f");
+  in.Label("S").JumpIfGreaterOrEqual(kI, Const(4), "Z");
+  in.Copy(Var("f.k"), kI).Label("Hb").JumpIfGreaterOrEqual(kI, Const(4), "Xb").Call("bar", {kI})
+      .AugAssign(BinaryOp::Add, kI, Const(1)).Jump("Hb").Label("Xb");
+  RangeLoop(in, 0, 3, 1, "c");
+  in.Label("Z").Ret();
+  Function f = in.Build();
+  ASSERT_TRUE(UnrollConstantLoops(f));
+  std::size_t jge = 0, foo = 0;
+  for (const Instr& i : f.Body) {
+    jge += i->Kind == InstrKind::JumpIfGreaterOrEqual;
+    if (const auto* call = As<Call>(i)) foo += call->FunctionName.View() == "foo";
+  }
+  EXPECT_EQ(jge, 2u);
+  EXPECT_EQ(foo, 3u);
 }
 
 TEST(LoopUnrollerTest, UnrollsNestedLoopsWithTheirCopies) {
