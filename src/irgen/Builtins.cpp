@@ -405,7 +405,7 @@ ValPtr Builtins::EmitPowBuiltin(CallExpr& call, const std::string&) {
   const std::optional<std::int32_t> cb = ir::ConstantValue(*b);
   if (!ca || !cb) throw Gen.UserError("pow() arguments must be compile-time constant integers");
   if (*cb < 0) throw Gen.UserError("pow() negative exponent not supported");
-  return Gen.Const(WrappingPower(*ca, *cb));
+  return ExactValue(Gen, *FoldedExactly(Gen, BinaryOp::Pow, ExactConstant(Gen, *call.Args[0], *ca), *cb));
 }
 
 DataType DivmodOperandType(const ValPtr& v) {
