@@ -2,7 +2,8 @@
 # condition does not take a shift count modulo 32 or wrap a power, a power
 # of constants and pow() give their exact value (a uint32 at 2**31 and
 # above), a cast of a power keeps its low bits, a negated -2**31 is
-# 2**31, and a comprehension's filter shifts without wrapping.
+# 2**31, a sum of constants does not wrap, and a comprehension's filter
+# shifts without wrapping.
 from tevko.types import *
 
 BIG: uint32 = 4000000000
@@ -20,6 +21,7 @@ def main():
     assert (7 >> 40) == 0 and (-7 >> 40) == -1
     check(2 ** 31, 3 ** 20, pow(2, 31), pow(3, 20) // 7, -(-2147483647 - 1))
     check(uint8(3 ** 30), int8(7 ** 15), uint16(pow(5, 13) % 65536), int32(2 ** 31 - 1))
+    check(sum([2147483647, 1]) > 0, sum([4000000000, 5]) // 5, sum([1, -3]))
     p = 2 ** 31
     q = pow(2, 31)
     check(p >> 3, p // 3, p > 5, q % 1000, q == p)
