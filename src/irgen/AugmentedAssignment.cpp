@@ -294,7 +294,10 @@ void AugmentedAssignment::EmitValueAugAssign(AugAssignStmt& s, MemberAccessExpr&
       CheckAugDivisor(s.Op, loaded, value());
       const bool largeCount = GuardAugShiftCount(s.Op, v);
       ValPtr updated = Gen.MakeTemp(e);
-      Gen.Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), loaded, v, updated));
+      // A uint32 at or above 2**31 behind the pointer divides and shifts
+      // unsigned, as a name's does.
+      if (!EmitUnsignedWide(Gen, WideOperator(s.Op), loaded, v, updated))
+        Gen.Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), loaded, v, updated));
       if (largeCount) ShiftCounts(Gen).FixLargeCount(MapAugOp(s.Op), v, loaded, updated);
       Gen.Emit(ir::Make<ir::StoreIndirect>(updated, p, e));
       return;
@@ -307,14 +310,18 @@ void AugmentedAssignment::EmitValueAugAssign(AugAssignStmt& s, MemberAccessExpr&
   if (const auto* memory = ir::As<ir::MemoryAddress>(p)) {
     const DataType t = memory->Type;
     ValPtr current = p;
-    if (!v) {
+    // A uint32 register divides and shifts unsigned: its value is read into
+    // a temporary, which the unsigned form takes.
+    const bool wide = t == DataType::UINT32 && WideOperator(s.Op) != BinaryOp::Add;
+    if (!v || wide) {
       current = Gen.MakeTemp(t);
       Gen.Emit(ir::Make<ir::Copy>(p, current));
     }
     CheckAugDivisor(s.Op, current, value());
     const bool largeCount = GuardAugShiftCount(s.Op, v);
     ValPtr r = Gen.MakeTemp(t);
-    Gen.Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), current, v, r));
+    if (!EmitUnsignedWide(Gen, WideOperator(s.Op), current, v, r))
+      Gen.Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), current, v, r));
     if (largeCount) ShiftCounts(Gen).FixLargeCount(MapAugOp(s.Op), v, current, r);
     Gen.Emit(ir::Make<ir::Copy>(r, ValPtr(ir::Make<ir::MemoryAddress>(memory->Address, t))));
     return;

@@ -135,7 +135,7 @@ ValPtr BinaryOperators::VisitBinary(BinaryExpr& e) {
   const DataType castType = Gen.Ranges().CastHintType;
   Gen.Ranges().CastHintActive = false;
   Gen.Ranges().CastHintType = DataType::UINT8;
-  if (std::optional<ValPtr> v = TryVisitOperatorForms(e)) return *v;
+  if (std::optional<ValPtr> v = TryVisitOperatorForms(e, castHint && castType != DataType::FLOAT)) return *v;
   const ValPtr a = EvaluationOrder(Gen).ReadBeforeCalls(Gen.VisitExpression(*e.Left), e.Right);
   const ValPtr b = Gen.VisitExpression(*e.Right);
   return CombineOperands(e, a, b, castHint, castType);
@@ -151,7 +151,7 @@ ValPtr BinaryOperators::CompareWithNone(BinaryExpr& e) {
   return Bool(otherIsNone == (op == BinaryOp::Equal || op == BinaryOp::Is));
 }
 
-std::optional<ValPtr> BinaryOperators::TryVisitOperatorForms(BinaryExpr& e) {
+std::optional<ValPtr> BinaryOperators::TryVisitOperatorForms(BinaryExpr& e, bool inIntegerCast) {
   const BinaryOp op = e.Op;
   // 2. Comparisons with None are decided at compile time.
   if (Is<NoneLiteral>(e.Left) || Is<NoneLiteral>(e.Right)) return CompareWithNone(e);
@@ -174,7 +174,7 @@ std::optional<ValPtr> BinaryOperators::TryVisitOperatorForms(BinaryExpr& e) {
     case BinaryOp::Or:
       return VisitLogical(e);
     case BinaryOp::Pow:
-      return VisitPower(e);
+      return VisitPower(e, inIntegerCast);
     default:
       return std::nullopt;
   }
@@ -563,14 +563,20 @@ ValPtr BinaryOperators::FinishLogical(BinaryExpr& e, const ValPtr& a) {
   return t;
 }
 
-ValPtr BinaryOperators::VisitPower(BinaryExpr& e) {
+ValPtr BinaryOperators::VisitPower(BinaryExpr& e, bool wraps) {
   ValPtr a = Gen.VisitExpression(*e.Left);
   ValPtr n = Gen.VisitExpression(*e.Right);
   auto cn = ir::ConstantValue(*n);
   if (!cn) throw Gen.UserError("** operator: the exponent must be a compile-time constant integer");
   if (*cn < 0)
     throw Gen.UserError("** operator: negative exponent not supported (Python would return a float)");
-  if (auto ca = ir::ConstantValue(*a)) return Gen.Const(WrappingPower(*ca, *cn));
+  if (auto ca = ir::ConstantValue(*a)) {
+    // Inside an integer cast the power wraps as the cast does (the cast
+    // keeps the low bits, which the wrap leaves alone); elsewhere it is
+    // Python's exact value, refused past 32 bits.
+    if (wraps) return Gen.Const(WrappingPower(*ca, *cn));
+    return ExactValue(Gen, *FoldedExactly(Gen, BinaryOp::Pow, ExactConstant(Gen, *e.Left, *ca), *cn));
+  }
   if (const auto* fa = ir::As<ir::FloatConstant>(a))
     return ir::Make<ir::FloatConstant>(std::pow(fa->Value, static_cast<double>(*cn)));
   if (*cn == 0) return Gen.Const(1);

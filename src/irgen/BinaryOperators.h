@@ -79,8 +79,9 @@ class BinaryOperators {
   // VisitBinary's steps, each in a frame of its own so that every level of
   // a long operator chain adds only a small one: the operators decided
   // before both operands are lowered alike (none when they are), and the
-  // operator of the two lowered operands `a` and `b`.
-  std::optional<ir::ValPtr> TryVisitOperatorForms(frontend::BinaryExpr& e);
+  // operator of the two lowered operands `a` and `b`. `inIntegerCast`: `e`
+  // is the argument of an integer cast, whose narrowing a wrap survives.
+  std::optional<ir::ValPtr> TryVisitOperatorForms(frontend::BinaryExpr& e, bool inIntegerCast);
   ir::ValPtr CompareWithNone(frontend::BinaryExpr& e);
   ir::ValPtr VisitIdentity(frontend::BinaryExpr& e);
   // The rest of `a and b` / `a or b` once `a` is lowered.
@@ -88,7 +89,7 @@ class BinaryOperators {
   ir::ValPtr CombineOperands(frontend::BinaryExpr& e, const ir::ValPtr& a, const ir::ValPtr& b, bool castHint,
                              ir::DataType castType);
   ir::ValPtr VisitLogical(frontend::BinaryExpr& e);
-  ir::ValPtr VisitPower(frontend::BinaryExpr& e);
+  ir::ValPtr VisitPower(frontend::BinaryExpr& e, bool wraps);
   // The operator method `key` applied to the left operand of `e`.
   ir::ValPtr ApplyOperatorMethod(frontend::BinaryExpr& e, const std::string& cls, const std::string& key);
   // The right operand of an operator method, recorded as an instance when

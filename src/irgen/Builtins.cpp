@@ -284,9 +284,20 @@ ValPtr Builtins::EmitSumBuiltin(CallExpr& call, const std::string&) {
   };
   if (auto* list = As<ListExpr>(call.Args[0])) {
     if (list->Elements.empty()) return Gen.Const(0);
-    ValPtr running = Gen.VisitExpression(*list->Elements[0]);
-    for (std::size_t i = 1; i < list->Elements.size(); ++i) running = add(running, Gen.VisitExpression(*list->Elements[i]));
-    return running;
+    // A sum of constants is Python's exact sum (2147483647 + 1 is no
+    // negative number), refused past 32 bits.
+    std::optional<std::int64_t> exact = 0;
+    auto lowered = [&](Expression* element) {
+      ValPtr v = Gen.VisitExpression(*element);
+      const std::optional<std::int32_t> c = ir::ConstantValue(*v);
+      exact = exact && c ? std::optional<std::int64_t>(*exact + ExactConstant(Gen, *element, *c)) : std::nullopt;
+      return v;
+    };
+    ValPtr running = lowered(list->Elements[0]);
+    for (std::size_t i = 1; i < list->Elements.size(); ++i) running = add(running, lowered(list->Elements[i]));
+    if (!exact) return running;
+    if (!FitsInWord(*exact)) throw Gen.TypedError<common::ValueError>(kTooLargeMessage);
+    return ExactValue(Gen, *exact);
   }
   auto* var = As<VariableExpr>(call.Args[0]);
   if (var == nullptr) throw Gen.UserError("sum() requires a list literal or fixed-size array");
@@ -405,7 +416,7 @@ ValPtr Builtins::EmitPowBuiltin(CallExpr& call, const std::string&) {
   const std::optional<std::int32_t> cb = ir::ConstantValue(*b);
   if (!ca || !cb) throw Gen.UserError("pow() arguments must be compile-time constant integers");
   if (*cb < 0) throw Gen.UserError("pow() negative exponent not supported");
-  return Gen.Const(WrappingPower(*ca, *cb));
+  return ExactValue(Gen, *FoldedExactly(Gen, BinaryOp::Pow, ExactConstant(Gen, *call.Args[0], *ca), *cb));
 }
 
 DataType DivmodOperandType(const ValPtr& v) {

@@ -88,41 +88,44 @@ void Comprehensions::TooMany() const {
                       " values");
 }
 
-std::optional<std::int32_t> Comprehensions::EvalConst(const Expression* e) {
+std::optional<std::int64_t> Comprehensions::EvalConst(const Expression* e) {
   if (e == nullptr) return std::nullopt;
   ExpressionDepthGuard depth(Gen);
   switch (e->Kind) {
-    case NodeKind::IntegerLiteral: return Cast<IntegerLiteral>(e)->Value;
+    case NodeKind::IntegerLiteral: return ExactOf(Cast<IntegerLiteral>(e)->Value, true);
     case NodeKind::BooleanLiteral: return Cast<BooleanLiteral>(e)->Value ? 1 : 0;
     case NodeKind::VariableExpr: {
       const auto* var = Cast<VariableExpr>(e);
-      if (const std::int32_t* v = Gen.State.Constants.find(Gen.ScopedName(var->Name))) return *v;
-      return Gen.TryEvalConstant(e);
+      if (const std::int32_t* v = Gen.State.Constants.find(Gen.ScopedName(var->Name)))
+        return ExactConstant(Gen, *e, *v);
+      return Gen.TryEvalValue(e);
     }
     case NodeKind::UnaryExpr: {
       const auto* u = Cast<UnaryExpr>(e);
-      const std::optional<std::int32_t> x = EvalConst(u->Operand);
+      const std::optional<std::int64_t> x = EvalConst(u->Operand);
       if (!x) return std::nullopt;
-      switch (u->Op) {
-        case UnaryOp::Negate: return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(*x));
-        case UnaryOp::Not: return *x == 0 ? 1 : 0;
-        case UnaryOp::BitNot: return ~*x;
-        default: return std::nullopt;
-      }
+      if (u->Op == UnaryOp::Not) return *x == 0 ? 1 : 0;
+      if (u->Op != UnaryOp::Negate && u->Op != UnaryOp::BitNot) return std::nullopt;
+      const std::int64_t exact = u->Op == UnaryOp::Negate ? -*x : -*x - 1;
+      if (!FitsInWord(exact)) throw Gen.TypedError<common::ValueError>(kTooLargeMessage);
+      return exact;
     }
     case NodeKind::BinaryExpr: {
       const auto* b = Cast<BinaryExpr>(e);
-      const std::optional<std::int32_t> l = EvalConst(b->Left);
+      const std::optional<std::int64_t> l = EvalConst(b->Left);
       if (!l) return std::nullopt;
-      const std::optional<std::int32_t> r = EvalConst(b->Right);
+      const std::optional<std::int64_t> r = EvalConst(b->Right);
       if (!r) return std::nullopt;
-      if (b->Op == BinaryOp::And) return *l != 0 && *r != 0 ? 1 : 0;
-      if (b->Op == BinaryOp::Or) return *l != 0 || *r != 0 ? 1 : 0;
+      // Python's values: `a and b` is a when a is false, else b.
+      if (b->Op == BinaryOp::And) return *l == 0 ? *l : *r;
+      if (b->Op == BinaryOp::Or) return *l != 0 ? *l : *r;
       // `/` gives a float, which no integer here stands for.
       if (b->Op == BinaryOp::Div || b->Op == BinaryOp::Pow || b->Op == BinaryOp::In || b->Op == BinaryOp::NotIn || b->Op == BinaryOp::Is ||
           b->Op == BinaryOp::IsNot)
         return std::nullopt;
-      return ir::EvaluateBinary(MapBinaryOp(b->Op), *l, *r);
+      // Python's integers: a count is not taken modulo 32, and a value past
+      // 32 bits is refused rather than wrapped.
+      return FoldedExactly(Gen, b->Op, *l, *r);
     }
     default: return std::nullopt;
   }
@@ -131,7 +134,7 @@ std::optional<std::int32_t> Comprehensions::EvalConst(const Expression* e) {
 std::vector<std::int32_t> Comprehensions::CollectIterable(const Expression* e) {
   std::vector<std::int32_t> out;
   auto fold = [&](const Expression* part) {
-    const std::optional<std::int32_t> v = EvalConst(part);
+    const std::optional<std::int64_t> v = EvalConst(part);
     if (!v) throw Gen.UserError("a list comprehension loops while compiling; the values it loops over must be constants");
     return *v;
   };
@@ -167,7 +170,7 @@ std::vector<std::int32_t> Comprehensions::CollectIterable(const Expression* e) {
     throw Gen.UserError("a list comprehension with a filter or two for clauses loops while compiling, over range() "
                         "with constant bounds or a list of constants; fill the array in a for loop instead");
   out.reserve(elements->size());
-  for (const Expression* element : *elements) out.push_back(fold(element));
+  for (const Expression* element : *elements) out.push_back(PatternOf(fold(element)));
   return out;
 }
 
@@ -220,7 +223,7 @@ std::vector<ValPtr> Comprehensions::ListCompValues(ListCompExpr& c, std::int32_t
   auto take = [&]() {
     if (++steps > kMaxComprehensionValues) TooMany();
     if (c.Condition != nullptr) {
-      const std::optional<std::int32_t> keep = EvalConst(c.Condition);
+      const std::optional<std::int64_t> keep = EvalConst(c.Condition);
       if (!keep) throw Gen.UserError("a list comprehension's filter is decided while compiling; it may test only its loop "
                             "variables and constants");
       if (*keep == 0) return;

@@ -42,7 +42,7 @@ class Comprehensions {
                     std::string_view shown);
   // A comprehension's integer parts: literals, the loop variables and other
   // constants, and the operators over them; none otherwise.
-  std::optional<std::int32_t> EvalConst(const frontend::Expression* e);
+  std::optional<std::int64_t> EvalConst(const frontend::Expression* e);
   // The values of range(...) (with a step) or of a list or tuple literal;
   // nothing for any other iterable.
   std::vector<std::int32_t> CollectIterable(const frontend::Expression* e);

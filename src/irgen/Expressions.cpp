@@ -205,11 +205,15 @@ ValPtr Generator::VisitUnary(UnaryExpr& u) {
   if (const auto* f = ir::As<ir::FloatConstant>(operand); f != nullptr && u.Op == UnaryOp::Negate)
     return ir::Make<ir::FloatConstant>(-f->Value);
   if (auto value = ir::ConstantValue(*operand); value && u.Op != UnaryOp::Deref) {
-    // A uint32 at or above 2**31 negated or inverted is below -2**31.
-    if (const std::int64_t exact = ExactConstant(*this, *u.Operand, *value);
-        exact >= kWideFloor && (u.Op == UnaryOp::Negate || u.Op == UnaryOp::BitNot)) {
+    // A uint32 at or above 2**31 negated or inverted is below -2**31, and
+    // -(-2**31) is a uint32's value.
+    if (u.Op == UnaryOp::Negate || u.Op == UnaryOp::BitNot) {
+      const std::int64_t exact = ExactConstant(*this, *u.Operand, *value);
       const std::int64_t result = u.Op == UnaryOp::Negate ? -exact : -exact - 1;
       if (!FitsInWord(result)) throw TypedError<common::ValueError>(kTooLargeMessage);
+      // Held as a uint32 here only where the folding of `u` cannot tell.
+      if (result >= kWideFloor && ExactConstant(*this, u, PatternOf(result)) < kWideFloor)
+        return ExactValue(*this, result);
       return Const(PatternOf(result));
     }
     return Const(ir::EvaluateUnary(MapUnaryOp(u.Op), *value));

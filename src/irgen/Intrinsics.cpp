@@ -10,6 +10,7 @@
 #include "irgen/Intrinsics.h"
 #include "irgen/LoopWrites.h"
 #include "irgen/OperatorMaps.h"
+#include "irgen/WideConstants.h"
 
 namespace tevko::irgen {
 
@@ -161,7 +162,14 @@ ir::ValPtr Intrinsics::EmitExternCall(CallExpr& call, const std::string& key, co
 }
 
 std::optional<std::int32_t> Intrinsics::TryEvalConstAddress(Expression& e) {
-  if (const auto* literal = As<IntegerLiteral>(&e)) return literal->Value;
+  const std::optional<std::int64_t> exact = ExactConstAddress(e);
+  return exact ? std::optional<std::int32_t>(PatternOf(*exact)) : std::nullopt;
+}
+
+std::optional<std::int64_t> Intrinsics::ExactConstAddress(Expression& e) {
+  // Addresses are unsigned: one at or above 2**31 (0xE000E010) is no
+  // negative number, and shifts right as the unsigned value it is.
+  if (const auto* literal = As<IntegerLiteral>(&e)) return ExactOf(literal->Value, true);
   ExpressionDepthGuard depth(Gen);
   if (auto* binary = As<BinaryExpr>(&e)) {
     switch (binary->Op) {
@@ -170,29 +178,41 @@ std::optional<std::int32_t> Intrinsics::TryEvalConstAddress(Expression& e) {
     case BinaryOp::BitXor: case BinaryOp::LShift: case BinaryOp::RShift: break;
     default: return std::nullopt;
     }
-    const std::optional<std::int32_t> left = TryEvalConstAddress(*binary->Left);
+    const std::optional<std::int64_t> left = ExactConstAddress(*binary->Left);
     if (!left) return std::nullopt;
-    const std::optional<std::int32_t> right = TryEvalConstAddress(*binary->Right);
+    const std::optional<std::int64_t> right = ExactConstAddress(*binary->Right);
     if (!right) return std::nullopt;
-    // The compiler's one integer arithmetic: // floors, % follows the
-    // divisor, / truncates, and a zero divisor gives nothing.
-    return ir::EvaluateBinary(MapBinaryOp(binary->Op), *left, *right);
+    // `/` truncates, as it always has for addresses.
+    if (binary->Op == BinaryOp::Div) {
+      const std::optional<std::int32_t> quotient =
+          ir::EvaluateBinary(ir::BinaryOp::Div, PatternOf(*left), PatternOf(*right));
+      return quotient ? std::optional<std::int64_t>(*quotient) : std::nullopt;
+    }
+    // Python's exact value; one with no 32-bit pattern (a shift by 32 or
+    // more, a sum past 2**32) or a zero divisor is left to the lowering,
+    // which refuses it.
+    const std::optional<std::int64_t> exact = ExactBinary(binary->Op, *left, *right);
+    return exact && FitsInWord(*exact) ? exact : std::nullopt;
   }
   if (auto* unary = As<UnaryExpr>(&e)) {
     if (unary->Op != UnaryOp::Negate && unary->Op != UnaryOp::BitNot) return std::nullopt;
-    const std::optional<std::int32_t> operand = TryEvalConstAddress(*unary->Operand);
+    const std::optional<std::int64_t> operand = ExactConstAddress(*unary->Operand);
     if (!operand) return std::nullopt;
-    return ir::EvaluateUnary(MapUnaryOp(unary->Op), *operand);
+    const std::int64_t exact = unary->Op == UnaryOp::Negate ? -*operand : -*operand - 1;
+    return FitsInWord(exact) ? std::optional<std::int64_t>(exact) : std::nullopt;
   }
   if (const auto* name = As<VariableExpr>(&e)) {
     // Innermost first: outside an expansion the function's own constant
     // shadows a global of the same name.
     for (const std::string& key : {Gen.InlinePrefix().empty() ? std::string() : Gen.InlinePrefix() + name->Name,
                                    Gen.FunctionName() + "." + name->Name, name->Name.Str()})
-      if (const std::int32_t* known = key.empty() ? nullptr : Gen.State.Constants.find(key)) return *known;
+      if (const std::int32_t* known = key.empty() ? nullptr : Gen.State.Constants.find(key)) {
+        const ir::DataType* type = *known < 0 ? Gen.State.VarTypes.find(key) : nullptr;
+        return ExactOf(*known, type != nullptr && *type == ir::DataType::UINT32);
+      }
     const ir::ValPtr value = Gen.VisitExpression(e);
-    if (ir::Is<ir::Constant>(value)) return ir::ConstantValue(*value);
-    if (const auto* address = ir::As<ir::MemoryAddress>(value)) return address->Address;
+    if (const auto* constant = ir::As<ir::Constant>(value)) return ExactConstant(Gen, e, constant->Value);
+    if (const auto* address = ir::As<ir::MemoryAddress>(value)) return ExactOf(address->Address, true);
   }
   return std::nullopt;
 }

@@ -43,6 +43,8 @@ class Intrinsics {
   std::optional<std::int32_t> TryEvalConstAddress(frontend::Expression& e);
 
  private:
+  // Its exact value, when it has a 32-bit pattern.
+  std::optional<std::int64_t> ExactConstAddress(frontend::Expression& e);
   // A parameterless function running handler `h` with its first parameter
   // bound to instance `inst`; "" when `h` is no instance-handler template.
   std::string SynthesizeZcaIsrWrapper(const std::string& h, const std::string& inst);

@@ -5,6 +5,7 @@
 #include "common/NumberText.h"
 #include "irgen/BinaryOperators.h"
 #include "irgen/Generator.h"
+#include "irgen/LoweringRules.h"
 #include "irgen/ValueRanges.h"
 
 namespace tevko::irgen {
@@ -17,6 +18,10 @@ namespace {
 constexpr std::int32_t kErrorValueError = 1;
 
 } // namespace
+
+std::string ConstantCountMessage(std::int64_t count) {
+  return "shift count " + common::ToDecimal(count) + " out of range (expected 0..31)";
+}
 
 void ShiftCounts::CheckConstantCount(std::int32_t count) {
   if (static_cast<std::uint32_t>(count) <= 31) return;
@@ -31,14 +36,50 @@ void ShiftCounts::CheckConstantCount(std::int32_t count) {
     EmitValueError();
     return;
   }
-  throw Gen.TypedError<common::ValueError>("shift count " + common::ToDecimal(count) +
-                                           " out of range (expected 0..31)");
+  throw Gen.TypedError<common::ValueError>(ConstantCountMessage(count));
 }
 
 ValueRange ShiftCounts::CountRange(const ValPtr& count) const {
   if (const ir::Symbol* name = ir::NameOf(*count); name != nullptr && ir::Is<ir::Temporary>(count))
     if (const ValueRange* bound = Gen.Ranges().BoundRanges.find(*name)) return *bound;
+  if (ir::Is<ir::Variable>(count))
+    if (std::optional<ValueRange> stored = StoredRange(count)) return *stored;
   return ValueRanges(Gen).ValRange(count);
+}
+
+std::optional<ValueRange> ShiftCounts::StoredRange(const ValPtr& local) const {
+  // Only a function's own variable: an interrupt may write a global between
+  // the store and the shift.
+  const ir::Symbol name = *ir::NameOf(*local);
+  if (Gen.State.GlobalTypes.find(name) != nullptr) return std::nullopt;
+  // The last write of the name in the straight-line code before the shift
+  // (no label lets another path in, no call runs code that might write it):
+  // a copy of a value whose range is known holds that range. Counts are
+  // mostly stored just before they are used, so only a few instructions
+  // are looked at.
+  constexpr std::size_t kLookBack = 24;
+  const std::vector<ir::Instr>& body = Gen.Body();
+  for (std::size_t i = body.size(), seen = 0; i > 0 && seen < kLookBack; --i, ++seen) {
+    const ir::Instr& instr = body[i - 1];
+    switch (instr.Kind()) {
+      case ir::InstrKind::Label: case ir::InstrKind::Call: case ir::InstrKind::IndirectCall:
+      case ir::InstrKind::VirtualCall: case ir::InstrKind::InlineAsm:
+        return std::nullopt;
+      default:
+        break;
+    }
+    const ValPtr written = ir::WrittenOperand(*instr);
+    if (written == nullptr || !ir::Is<ir::Variable>(written) || *ir::NameOf(*written) != name) continue;
+    const auto* copy = instr.AsKind<ir::Copy>();
+    if (copy == nullptr || !(ir::Is<ir::Temporary>(copy->Src) || ir::Is<ir::Constant>(copy->Src)))
+      return std::nullopt;
+    // The copy keeps the value only when the variable's type holds it.
+    const ValueRange range = CountRange(copy->Src);
+    if (!range.Within(RangeOfType(ir::TypeOf(*local))) || !range.Within(RangeOfType(ir::TypeOf(*written))))
+      return std::nullopt;
+    return range;
+  }
+  return std::nullopt;
 }
 
 bool ShiftCounts::GuardNegativeCount(const ValPtr& count) {

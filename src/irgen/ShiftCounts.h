@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "ir/DataType.h"
 #include "ir/Val.h"
@@ -14,6 +16,9 @@
 namespace tevko::irgen {
 
 class Generator;
+
+// Why a shift by a compile-time count is refused.
+std::string ConstantCountMessage(std::int64_t count);
 
 class ShiftCounts {
  public:
@@ -32,10 +37,14 @@ class ShiftCounts {
   // `result` may be `source` itself (a shift in place).
   void FixLargeCount(ir::BinaryOp op, const ir::ValPtr& count, const ir::ValPtr& source, const ir::ValPtr& result);
   // What the generator knows the count can be: a mask or a remainder
-  // (n & 7, n % 8) keeps a range narrower than its type.
+  // (n & 7, n % 8) keeps a range narrower than its type, in a temporary or
+  // in a local it was just stored to (k = n & 7; x << k).
   ValueRange CountRange(const ir::ValPtr& count) const;
 
  private:
+  // The range of the value last stored to the local `local`, when the code
+  // since runs straight from that store.
+  std::optional<ValueRange> StoredRange(const ir::ValPtr& local) const;
   // ValueError, caught by the innermost try.
   void EmitValueError();
 

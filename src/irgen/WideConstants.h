@@ -32,10 +32,21 @@ inline std::int32_t PatternOf(std::int64_t value) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
 }
 
-// CPython's value of `x op y` for the integer operators and the comparisons
+// CPython's value of `x op y` for the integer operators (`**` too) and the comparisons
 // (1 or 0); no value for any other operator, a zero divisor or a negative
 // shift count, and for a result too large to hold.
 std::optional<std::int64_t> ExactBinary(frontend::BinaryOp op, std::int64_t x, std::int64_t y);
+
+// `x op y` where the value cannot be left to run time (an assert's
+// condition, a comprehension's filter): CPython's value, or refused as the
+// lowering refuses it, by a shift count outside 0..31, a zero divisor or a
+// result past 32 bits. None for an operator ExactBinary does not fold.
+std::optional<std::int64_t> FoldedExactly(Generator& gen, frontend::BinaryOp op, std::int64_t x, std::int64_t y);
+
+// A compile-time integer as an operand: a constant, or a uint32 temporary
+// holding it when it is 2**31 or more, so that it orders, divides, shifts and
+// prints as the unsigned value it is.
+ir::ValPtr ExactValue(Generator& gen, std::int64_t exact);
 
 // The exact value of the constant `v` lowered from `e`: a negative pattern is
 // asked of the expression, whose folding knows whether it is a uint32.

@@ -10,8 +10,7 @@
 #include "irgen/InstanceLookup.h"
 #include "irgen/WithAndAssert.h"
 #include "irgen/OperatorMaps.h"
-
-#include "ir/ConstantFolding.h"
+#include "irgen/WideConstants.h"
 
 namespace tevko::irgen {
 
@@ -19,7 +18,7 @@ using namespace tevko::frontend;
 using ir::DataType;
 using ir::ValPtr;
 
-std::optional<std::int32_t> WithAndAssert::FoldCondition(const Expression* e) {
+std::optional<std::int64_t> WithAndAssert::FoldCondition(const Expression* e) {
   if (e == nullptr) return std::nullopt;
   ExpressionDepthGuard depth(Gen);
   switch (e->Kind) {
@@ -27,24 +26,21 @@ std::optional<std::int32_t> WithAndAssert::FoldCondition(const Expression* e) {
       return Cast<BooleanLiteral>(e)->Value ? 1 : 0;
     case NodeKind::UnaryExpr: {
       const auto& unary = *Cast<UnaryExpr>(e);
-      if (unary.Op == UnaryOp::Not) {
-        const std::optional<std::int32_t> a = FoldCondition(unary.Operand);
-        if (!a) return std::nullopt;
-        return *a == 0 ? 1 : 0;
-      }
-      if (unary.Op == UnaryOp::Negate || unary.Op == UnaryOp::BitNot) {
-        const std::optional<std::int32_t> a = FoldCondition(unary.Operand);
-        if (!a) return std::nullopt;
-        return ir::EvaluateUnary(unary.Op == UnaryOp::Negate ? ir::UnaryOp::Neg : ir::UnaryOp::BitNot, *a);
-      }
-      return std::nullopt;
+      if (unary.Op != UnaryOp::Not && unary.Op != UnaryOp::Negate && unary.Op != UnaryOp::BitNot)
+        return std::nullopt;
+      const std::optional<std::int64_t> a = FoldCondition(unary.Operand);
+      if (!a) return std::nullopt;
+      if (unary.Op == UnaryOp::Not) return *a == 0 ? 1 : 0;
+      const std::int64_t exact = unary.Op == UnaryOp::Negate ? -*a : -*a - 1;
+      if (!FitsInWord(exact)) throw Gen.TypedError<common::ValueError>(kTooLargeMessage);
+      return exact;
     }
     case NodeKind::BinaryExpr: {
       const auto& binary = *Cast<BinaryExpr>(e);
       if (binary.Op == BinaryOp::And || binary.Op == BinaryOp::Or) {
         // Python's short circuit: the right side decides only when the left
         // does not.
-        const std::optional<std::int32_t> a = FoldCondition(binary.Left);
+        const std::optional<std::int64_t> a = FoldCondition(binary.Left);
         if (!a) return std::nullopt;
         if ((binary.Op == BinaryOp::And) == (*a == 0)) return *a;
         return FoldCondition(binary.Right);
@@ -54,24 +50,27 @@ std::optional<std::int32_t> WithAndAssert::FoldCondition(const Expression* e) {
         case BinaryOp::LessEq: case BinaryOp::GreaterEq: case BinaryOp::Add: case BinaryOp::Sub:
         case BinaryOp::Mul: case BinaryOp::FloorDiv: case BinaryOp::Mod: case BinaryOp::BitAnd:
         case BinaryOp::BitOr: case BinaryOp::BitXor: case BinaryOp::LShift: case BinaryOp::RShift:
+        case BinaryOp::Pow:
           break;
         default:
-          return Gen.TryEvalConstant(e);
+          return Gen.TryEvalValue(e);
       }
-      const std::optional<std::int32_t> a = FoldCondition(binary.Left);
+      const std::optional<std::int64_t> a = FoldCondition(binary.Left);
       if (!a) return std::nullopt;
-      const std::optional<std::int32_t> b = FoldCondition(binary.Right);
+      const std::optional<std::int64_t> b = FoldCondition(binary.Right);
       if (!b) return std::nullopt;
-      return ir::EvaluateBinary(MapBinaryOp(binary.Op), *a, *b);
+      // Decided here, so by Python's exact integers: the IR's wrap (a count
+      // taken modulo 32, 2**32 as 0) would decide some asserts wrongly.
+      return FoldedExactly(Gen, binary.Op, *a, *b);
     }
     default:
-      return Gen.TryEvalConstant(e);
+      return Gen.TryEvalValue(e);
   }
 }
 
 void WithAndAssert::VisitAssert(AssertStmt& s) {
   // A condition known only at run time is not checked.
-  const std::optional<std::int32_t> value = FoldCondition(s.Condition);
+  const std::optional<std::int64_t> value = FoldCondition(s.Condition);
   if (!value || *value != 0) return;
   throw Gen.UserError(s.Message.empty() ? std::string("AssertionError") : "AssertionError: " + s.Message);
 }

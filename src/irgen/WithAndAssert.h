@@ -25,8 +25,9 @@ class WithAndAssert {
 
  private:
   // Compile-time value of a condition (comparisons, True/False, not,
-  // and/or over constants); nothing when it is known only at run time.
-  std::optional<std::int32_t> FoldCondition(const frontend::Expression* e);
+  // and/or, arithmetic over constants) as Python's exact integers; nothing
+  // when it is known only at run time.
+  std::optional<std::int64_t> FoldCondition(const frontend::Expression* e);
   // Parameters of the context's __exit__ after self; 0 when it has none.
   std::size_t ExitParameterCount(const std::string& context);
 

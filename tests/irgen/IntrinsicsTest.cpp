@@ -40,7 +40,8 @@ TEST_F(IntrinsicsTest, ConstantAddressesFollowTheCompilersIntegerArithmetic) {
       {"-7 / 2", -3},                  // / truncates
       {"(0 - 2147483647 - 1) // -1", -2147483647 - 1},
       {"(0 - 2147483647 - 1) % -1", 0},
-      {"1 << 33", 2},
+      {"0x80000000 >> 24", 128},        // a word at or above 2**31 is unsigned
+      {"0xEB000000 // 0x1000000", 235},
       {"-16 >> 2", -4},
       {"2147483647 + 1", -2147483647 - 1},
       {"~0 & 0xFF | 0x100 ^ 1", 0x1FF},
@@ -49,7 +50,9 @@ TEST_F(IntrinsicsTest, ConstantAddressesFollowTheCompilersIntegerArithmetic) {
 }
 
 TEST_F(IntrinsicsTest, ConstantAddressesGiveNoneForWhatDoesNotFold) {
-  for (const char* text : {"1 // 0", "1 % 0", "1 / 0", "0x20 + 1 // 0", "1 < 2", "2 ** 3", "not 1"})
+  // Past 32 bits (1 << 33) the lowering refuses what Python would give.
+  for (const char* text : {"1 // 0", "1 % 0", "1 / 0", "0x20 + 1 // 0", "1 < 2", "2 ** 3", "not 1", "1 << 33",
+                           "0xFFFFFFFF + 1"})
     EXPECT_EQ(Address(text), std::nullopt) << text;
 }
 

@@ -10,7 +10,8 @@ values and `in` tests, default and keyword arguments, enumerate and
 reversed, generators and class attributes counted from __init__, and uint32
 values at or above 2**31 (in arrays and lists too, and beside negative
 values), True and False carried by unpacking, parameters, results and
-attributes, and shifts by counts known only at run time. Like the mended
+attributes, shifts by counts known only at run time, and shifts and
+powers of constants decided while compiling. Like the mended
 forms they draw on a random sequence of their own, so the rest of a seed's
 program stays as it was; every value but the uint32 and shift forms' stays
 well inside int16."""
@@ -416,6 +417,58 @@ class UserForms(FormWriter):
         for k in rng.sample(counts, rng.randint(2, 5)):
             self.calls += ["try:", f"    {fn}({v}, {k})", "except ValueError:", f'    print("ValueError", {k})']
 
+    def constant_shifts(self, rng):
+        """Shifts and powers decided while compiling, as Python's exact
+        integers: constants shifted by up to 31 places, powers and pow() up
+        to 2**32 - 1 printed, asserts of such values and of right shifts by
+        32 places and more, a comprehension's filter over shifted loop
+        values, and counts kept in locals given a mask or a remainder
+        (`k = n & 7`) before a run-time shift."""
+        fn = self.name("folded")
+        values = []
+        for _ in range(rng.randint(2, 4)):
+            form = rng.choice(["lshift", "rshift", "pow", "powcall"])
+            if form == "lshift":
+                s = rng.randint(0, 31)
+                text = f"({rng.randint(0, (2**32 - 1) >> s)} << {s})"
+            elif form == "rshift":
+                a = rng.choice([rng.randint(0, 2**32 - 1), -rng.randint(1, 2**31)])
+                text = f"({a} >> {rng.randint(0, 31)})"
+            else:
+                b, e = rng.choice([-3, -2, 2, 3, 5, 7, 10, 16, 255, 65535]), rng.randint(0, 32)
+                while not -2**31 <= b ** e < 2**32:
+                    e -= 1
+                text = f"(({b}) ** {e})" if form == "pow" else f"pow({b}, {e})"
+            values.append(text)
+        asserted = rng.choice(values)
+        far = rng.choice([rng.randint(0, 2**32 - 1), -rng.randint(1, 2**31)])
+        far_count = rng.choice([32, 33, 40, 63, 64, 100])
+        t = rng.choice(["uint8", "int16", "uint32", "int32"])
+        count = rng.choice(["uint8", "int16", "int32"])
+        mask, m = rng.choice([7, 15, 31]), rng.choice([8, 16, 32])
+        shift = rng.randint(26, 31)
+        top = rng.choice([2**29, 2**30, 2**31])
+        loop = rng.randint(1, (2**32 - 1 >> shift) + 1)
+        kept = [x for x in range(loop) if (x << shift) >= top or x == 0]
+        # An assert decided wrongly refuses the whole program: only some
+        # seeds hold one, so that the others show the printed values.
+        asserts = [f"    assert {asserted} == {eval(asserted)}",
+                   f"    assert ({far} >> {far_count}) == {far >> far_count}"] if rng.random() < 0.4 else []
+        self.define(f"def {fn}(v: {t}, n: {count}):",
+                    f"    print({', '.join(values)})",
+                    *asserts,
+                    f"    zs: uint8[{len(kept)}] = [x for x in range({loop}) if (x << {shift}) >= {top} or x == 0]",
+                    f"    print(zs[0], zs[{len(kept) - 1}])",
+                    f"    k = n & {mask}",
+                    f"    print(v >> k, {t}(v << k), uint32(1 << k))",
+                    f"    j = n % {m}",
+                    f"    print(v >> j, {t}(v << j))")
+        lo, hi = self.SHIFT_TYPES[t]
+        v = rng.choice([lo, hi, 0, 1, rng.randint(lo, hi)])
+        clo, chi = self.SHIFT_TYPES[count]
+        for k in rng.sample([k for k in (0, 3, 7, 8, 31, 32, 33, 100, 255, -1, -8) if clo <= k <= chi], 2):
+            self.calls += ["try:", f"    {fn}({v}, {k})", "except ValueError:", f'    print("ValueError", {k})']
+
     def write(self):
         """The definitions and the name of the function that runs them, or
         None when the seed draws no form or writes them at top level."""
@@ -451,6 +504,9 @@ class UserForms(FormWriter):
         shifts = random.Random(carried.random())
         if shifts.random() < 0.3:
             self.run_time_shifts(shifts)
+        folded = random.Random(shifts.random())
+        if folded.random() < 0.3:
+            self.constant_shifts(folded)
         if top:
             return self.lines + [""] + self.calls, None
         return self.lines + ["", "", f"def {run}():"] + ["    " + c for c in self.calls], run
