@@ -169,10 +169,30 @@ bool EliminateLocalDeadStores(Function& f, const SymbolSet& globals, ScratchAren
     }
     // Whether it reads a device register (HasVolatileRead), seen on the way.
     bool volatileRead = instr.Kind == InstrKind::LoadIndirect;
-    RegisterUses(instr, [&](const ValPtr& v) {
+    auto read = [&](const ValPtr& v) __attribute__((always_inline)) {
       volatileRead = volatileRead || Is<MemoryAddress>(v);
       killOperand(v);
-    });
+    };
+    // The kinds most bodies are made of (past the ones ending a run) read
+    // their operands where they name them, not through a call per operand.
+    switch (instr.Kind) {
+    case InstrKind::Copy: read(static_cast<const Copy&>(instr).Src); break;
+    case InstrKind::Binary: {
+      const auto& b = static_cast<const Binary&>(instr);
+      read(b.Src1);
+      read(b.Src2);
+      break;
+    }
+    case InstrKind::AugAssign: {
+      const auto& a = static_cast<const AugAssign&>(instr);
+      read(a.Target);
+      read(a.Operand);
+      break;
+    }
+    case InstrKind::ArrayLoad: read(static_cast<const ArrayLoad&>(instr).Index); break;
+    case InstrKind::LoadIndirect: read(static_cast<const LoadIndirect&>(instr).SrcPtr); break;
+    default: RegisterUses(instr, read); break;
+    }
     kill(PointerName(instr));
     switch (instr.Kind) {
     case InstrKind::AugAssign: killOperand(static_cast<const AugAssign&>(instr).Target); break;
