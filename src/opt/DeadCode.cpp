@@ -102,11 +102,13 @@ public:
       }
       ++walked_;
       if constexpr (kLists) steps_.push_back({static_cast<std::uint32_t>(uses_.size()), kNone, kNone});
-      // The kinds most bodies are made of name their reads and their result
-      // here, for the tail below; a kind that reads nothing and defines
+      // The kinds most bodies are made of number their reads here, each
+      // where it is named (no list of them to walk after), and name their
+      // result for the tail below; a kind that reads nothing and defines
       // nothing removal may drop leaves its step as it is.
-      const ValPtr* reads[2];
-      unsigned count = 0;
+      auto read = [&](const ValPtr& v) __attribute__((always_inline)) {
+        if (const auto* tmp = As<Temporary>(v)) Use<kLists>(Intern(*tmp), block);
+      };
       const ValPtr* dst = nullptr;
       bool removable = true;
       switch (instr.Kind) {
@@ -115,61 +117,61 @@ public:
       case InstrKind::Jump: continue;
       case InstrKind::Copy: {
         const auto& c = static_cast<const ir::Copy&>(instr);
-        reads[count++] = &c.Src;
+        read(c.Src);
         dst = &c.Dst;
         break;
       }
       case InstrKind::Binary: {
         const auto& b = static_cast<const Binary&>(instr);
-        reads[count++] = &b.Src1;
-        reads[count++] = &b.Src2;
+        read(b.Src1);
+        read(b.Src2);
         dst = &b.Dst;
         break;
       }
       case InstrKind::ArrayLoad: {
         const auto& a = static_cast<const ArrayLoad&>(instr);
-        reads[count++] = &a.Index;
+        read(a.Index);
         dst = &a.Dst;
         break;
       }
       case InstrKind::Unary: {
         const auto& u = static_cast<const Unary&>(instr);
-        reads[count++] = &u.Src;
+        read(u.Src);
         dst = &u.Dst;
         break;
       }
       case InstrKind::LoadIndirect: {
         const auto& l = static_cast<const LoadIndirect&>(instr);
-        reads[count++] = &l.SrcPtr;
+        read(l.SrcPtr);
         dst = &l.Dst;
         break;
       }
       case InstrKind::AugAssign: {
         const auto& a = static_cast<const AugAssign&>(instr);
-        reads[count++] = &a.Target;
-        reads[count++] = &a.Operand;
+        read(a.Target);
+        read(a.Operand);
         break;
       }
       case InstrKind::ArrayStore: {
         const auto& a = static_cast<const ArrayStore&>(instr);
-        reads[count++] = &a.Index;
-        reads[count++] = &a.Src;
+        read(a.Index);
+        read(a.Src);
         break;
       }
       case InstrKind::StoreIndirect: {
         const auto& st = static_cast<const StoreIndirect&>(instr);
-        reads[count++] = &st.Src;
-        reads[count++] = &st.DstPtr;
+        read(st.Src);
+        read(st.DstPtr);
         break;
       }
-      case InstrKind::Return: reads[count++] = &static_cast<const Return&>(instr).Value; break;
-      case InstrKind::JumpIfZero: reads[count++] = &static_cast<const JumpIfZero&>(instr).Condition; break;
-      case InstrKind::JumpIfNotZero: reads[count++] = &static_cast<const JumpIfNotZero&>(instr).Condition; break;
+      case InstrKind::Return: read(static_cast<const Return&>(instr).Value); break;
+      case InstrKind::JumpIfZero: read(static_cast<const JumpIfZero&>(instr).Condition); break;
+      case InstrKind::JumpIfNotZero: read(static_cast<const JumpIfNotZero&>(instr).Condition); break;
 #define TEVKO_COMPARE_JUMP(Kind)                                                                                       \
   case InstrKind::Kind: {                                                                                              \
     const auto& j = static_cast<const ir::Kind&>(instr);                                                               \
-    reads[count++] = &j.Src1;                                                                                          \
-    reads[count++] = &j.Src2;                                                                                          \
+    read(j.Src1);                                                                                                      \
+    read(j.Src2);                                                                                                      \
     break;                                                                                                             \
   }
         TEVKO_FOR_EACH_COMPARE_JUMP(TEVKO_COMPARE_JUMP)
@@ -180,8 +182,6 @@ public:
         removable = instr.Kind != InstrKind::Call;
         break;
       }
-      for (unsigned r = 0; r < count; ++r)
-        if (const auto* tmp = As<Temporary>(*reads[r])) Use<kLists>(Intern(*tmp), block);
       if (dst != nullptr)
         if (const auto* tmp = As<Temporary>(*dst)) Define<kLists>(Intern(*tmp), removable, block);
     }

@@ -169,10 +169,30 @@ bool EliminateLocalDeadStores(Function& f, const SymbolSet& globals, ScratchAren
     }
     // Whether it reads a device register (HasVolatileRead), seen on the way.
     bool volatileRead = instr.Kind == InstrKind::LoadIndirect;
-    RegisterUses(instr, [&](const ValPtr& v) {
+    auto read = [&](const ValPtr& v) __attribute__((always_inline)) {
       volatileRead = volatileRead || Is<MemoryAddress>(v);
       killOperand(v);
-    });
+    };
+    // The kinds most bodies are made of (past the ones ending a run) read
+    // their operands where they name them, not through a call per operand.
+    switch (instr.Kind) {
+    case InstrKind::Copy: read(static_cast<const Copy&>(instr).Src); break;
+    case InstrKind::Binary: {
+      const auto& b = static_cast<const Binary&>(instr);
+      read(b.Src1);
+      read(b.Src2);
+      break;
+    }
+    case InstrKind::AugAssign: {
+      const auto& a = static_cast<const AugAssign&>(instr);
+      read(a.Target);
+      read(a.Operand);
+      break;
+    }
+    case InstrKind::ArrayLoad: read(static_cast<const ArrayLoad&>(instr).Index); break;
+    case InstrKind::LoadIndirect: read(static_cast<const LoadIndirect&>(instr).SrcPtr); break;
+    default: RegisterUses(instr, read); break;
+    }
     kill(PointerName(instr));
     switch (instr.Kind) {
     case InstrKind::AugAssign: killOperand(static_cast<const AugAssign&>(instr).Target); break;
@@ -237,7 +257,7 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
   std::pmr::vector<Name> info(memory);
   info.reserve(names.Count() + room);
   info.resize(names.Count());
-  auto number = [&](Symbol name) {
+  auto number = [&](Symbol name) __attribute__((always_inline)) {
     const std::uint32_t id = names.Number(name);
     if (id >= info.size()) info.resize(names.Count());
     return id;
@@ -258,9 +278,56 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
   const Instr* records = body.data();
   for (std::size_t i = 0; i < length; ++i) {
     const Instruction& instr = *records[i];
-    RegisterUses(instr, [&](const ValPtr& v) {
+    auto count = [&](const ValPtr& v) __attribute__((always_inline)) {
       if (const auto* var = As<Variable>(v)) ++info[number(var->Name)].Reads;
-    });
+    };
+    // The kinds most bodies are made of count their reads where they name
+    // them (RegisterUses would call out for each); the rest through it.
+    switch (instr.Kind) {
+    case InstrKind::DebugLine:
+    case InstrKind::Label:
+    case InstrKind::Jump: continue;
+    case InstrKind::Binary: {
+      const auto& b = static_cast<const Binary&>(instr);
+      count(b.Src1);
+      count(b.Src2);
+      continue;
+    }
+    case InstrKind::AugAssign: {
+      const auto& a = static_cast<const AugAssign&>(instr);
+      count(a.Target);
+      count(a.Operand);
+      continue;
+    }
+    case InstrKind::ArrayStore: {
+      const auto& a = static_cast<const ArrayStore&>(instr);
+      count(a.Index);
+      count(a.Src);
+      continue;
+    }
+    case InstrKind::StoreIndirect: {
+      const auto& st = static_cast<const StoreIndirect&>(instr);
+      count(st.Src);
+      count(st.DstPtr);
+      continue;
+    }
+    case InstrKind::Return: count(static_cast<const Return&>(instr).Value); continue;
+    case InstrKind::JumpIfZero: count(static_cast<const JumpIfZero&>(instr).Condition); continue;
+    case InstrKind::JumpIfNotZero: count(static_cast<const JumpIfNotZero&>(instr).Condition); continue;
+#define TEVKO_COMPARE_JUMP(Kind)                                                                                       \
+  case InstrKind::Kind: {                                                                                              \
+    const auto& j = static_cast<const ir::Kind&>(instr);                                                               \
+    count(j.Src1);                                                                                                     \
+    count(j.Src2);                                                                                                     \
+    continue;                                                                                                          \
+  }
+      TEVKO_FOR_EACH_COMPARE_JUMP(TEVKO_COMPARE_JUMP)
+#undef TEVKO_COMPARE_JUMP
+    case InstrKind::ArrayLoad: count(static_cast<const ArrayLoad&>(instr).Index); continue;
+    case InstrKind::LoadIndirect: count(static_cast<const LoadIndirect&>(instr).SrcPtr); continue;
+    case InstrKind::Copy: count(static_cast<const Copy&>(instr).Src); break;
+    default: RegisterUses(instr, count); break;
+    }
     if (const Symbol* ptr = PointerName(instr)) pointers.push_back(*ptr);
     if (const InlineAsm* code = RawAsm(instr)) {
       rawAsm.emplace_back(code->Code);
