@@ -28,10 +28,10 @@ namespace tevko::ir {
 
 class Instr {
 public:
-  // The slot: three words, the size of the common kinds with the most
-  // members (a compare-and-jump, a Call, an array access, a line marker);
-  // operand handles are four bytes each, so a Binary takes two.
-  static constexpr std::size_t kInlineBytes = 24;
+  // The slot: two words, the size of the common kinds with the most
+  // members (a Binary, a compare-and-jump, a Call, an array access, a line
+  // marker); operand handles, names, texts and lists are four bytes each.
+  static constexpr std::size_t kInlineBytes = 16;
 
   Instr() noexcept { new (storage_) Boxed(kEmptyKind, nullptr); }
   Instr(std::nullptr_t) noexcept : Instr() {} // NOLINT: null reads as "absent"

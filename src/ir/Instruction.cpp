@@ -77,15 +77,15 @@ ValPtr WrittenOperand(const Instruction& i) {
   return out;
 }
 
-const Symbol* JumpLabelOf(const Instruction& i) {
-  const Symbol* out = nullptr;
+std::optional<Symbol> JumpLabelOf(const Instruction& i) {
+  std::optional<Symbol> out;
   ForEachMemberInfo(i, [&](const MemberInfo& info, const auto& value) {
     using T = std::decay_t<decltype(value)>;
     if (info.Role != MemberRole::JumpTarget) return;
     if constexpr (std::is_same_v<T, Symbol>) {
-      out = &value;
+      out = value;
     } else if constexpr (std::is_same_v<T, std::optional<Symbol>>) {
-      if (value) out = &*value;
+      if (value) out = *value;
     }
   });
   return out;

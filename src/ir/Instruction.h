@@ -140,8 +140,8 @@ std::vector<ValPtr> ReadOperands(const Instruction& i);
 // that write nothing and for InlineAsm, whose operands may all be written.
 ValPtr WrittenOperand(const Instruction& i);
 // The label that control may continue at (jump targets, CatchLabel,
-// ErrorLabel); null when there is none.
-const Symbol* JumpLabelOf(const Instruction& i);
+// ErrorLabel); nothing when there is none.
+std::optional<Symbol> JumpLabelOf(const Instruction& i);
 
 // Jump, Return and SignalError end a straight run of instructions.
 bool EndsStraightRun(InstrKind kind);

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "ir/DataType.h"
+#include "ir/PackedName.h"
 #include "ir/Ref.h"
 #include "ir/SharedList.h"
 #include "ir/SharedText.h"
+#include "ir/SmallInt.h"
 #include "ir/Symbol.h"
 
 namespace tevko::ir {
@@ -111,6 +113,20 @@ template <class E>
 std::uint32_t MemberHash(const SharedList<E>& list) {
   return static_cast<std::uint32_t>(std::hash<const void*>{}(list.get()));
 }
+// Packed members hash as the values they hold.
+inline std::uint32_t MemberHash(const PackedName& v) { return MemberHash(v.Get()); }
+inline std::uint32_t MemberHash(const PackedOptionalName& v) { return MemberHash(v.Get()); }
+inline std::uint32_t MemberHash(SmallInt v) { return MemberHash(v.Get()); }
+
+// What a member visitor hands out for a member: the member itself, or the
+// value a packed member holds.
+template <class T>
+const T& Unpacked(const T& member) {
+  return member;
+}
+inline Symbol Unpacked(const PackedName& member) { return member.Get(); }
+inline std::optional<Symbol> Unpacked(const PackedOptionalName& member) { return member.Get(); }
+inline std::int32_t Unpacked(SmallInt member) { return member.Get(); }
 
 } // namespace detail
 } // namespace tevko::ir

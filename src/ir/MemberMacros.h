@@ -42,13 +42,18 @@
                 TEVKO_IR_FEC_5, TEVKO_IR_FEC_4, TEVKO_IR_FEC_3, TEVKO_IR_FEC_2, TEVKO_IR_FEC_1, \
                 TEVKO_IR_FEC_0)(M __VA_OPT__(, ) __VA_ARGS__)
 
-// C++ type of each member category named in the tables.
+// C++ type of each member category named in the tables: the value the
+// constructor takes and the visitors hand out (TYPE), and what the record
+// keeps (STORE). Instructions keep names (Name), optional names and array
+// sizes (SmallI32) in four or two bytes; they read as the values they hold.
 #define TEVKO_IR_TYPE_I32 std::int32_t
+#define TEVKO_IR_TYPE_SmallI32 std::int32_t
 #define TEVKO_IR_TYPE_F64 double
 #define TEVKO_IR_TYPE_Bool bool
 #define TEVKO_IR_TYPE_Str std::string
 #define TEVKO_IR_TYPE_SharedStr ::tevko::ir::SharedText
 #define TEVKO_IR_TYPE_Sym ::tevko::ir::Symbol
+#define TEVKO_IR_TYPE_Name ::tevko::ir::Symbol
 #define TEVKO_IR_TYPE_OptSym std::optional<::tevko::ir::Symbol>
 #define TEVKO_IR_TYPE_OptStr std::optional<std::string>
 #define TEVKO_IR_TYPE_DType ::tevko::ir::DataType
@@ -58,23 +63,61 @@
 #define TEVKO_IR_TYPE_Var ::tevko::ir::VariablePtr
 #define TEVKO_IR_TYPE_ValList ::tevko::ir::ValList
 #define TEVKO_IR_TYPE_I32List ::tevko::ir::IntList
+#define TEVKO_IR_STORE_I32 std::int32_t
+#define TEVKO_IR_STORE_SmallI32 ::tevko::ir::SmallInt
+#define TEVKO_IR_STORE_F64 double
+#define TEVKO_IR_STORE_Bool bool
+#define TEVKO_IR_STORE_Str std::string
+#define TEVKO_IR_STORE_SharedStr ::tevko::ir::SharedText
+#define TEVKO_IR_STORE_Sym ::tevko::ir::Symbol
+#define TEVKO_IR_STORE_Name ::tevko::ir::PackedName
+#define TEVKO_IR_STORE_OptSym ::tevko::ir::PackedOptionalName
+#define TEVKO_IR_STORE_OptStr std::optional<std::string>
+#define TEVKO_IR_STORE_DType ::tevko::ir::DataType
+#define TEVKO_IR_STORE_BinOp ::tevko::ir::BinaryOp
+#define TEVKO_IR_STORE_UnOp ::tevko::ir::UnaryOp
+#define TEVKO_IR_STORE_Val ::tevko::ir::ValPtr
+#define TEVKO_IR_STORE_Var ::tevko::ir::VariablePtr
+#define TEVKO_IR_STORE_ValList ::tevko::ir::ValList
+#define TEVKO_IR_STORE_I32List ::tevko::ir::IntList
+// The MemberCategory of each: a packed name is a Sym, a small integer an I32.
+#define TEVKO_IR_CATEGORY_I32 I32
+#define TEVKO_IR_CATEGORY_SmallI32 I32
+#define TEVKO_IR_CATEGORY_F64 F64
+#define TEVKO_IR_CATEGORY_Bool Bool
+#define TEVKO_IR_CATEGORY_Str Str
+#define TEVKO_IR_CATEGORY_SharedStr SharedStr
+#define TEVKO_IR_CATEGORY_Sym Sym
+#define TEVKO_IR_CATEGORY_Name Sym
+#define TEVKO_IR_CATEGORY_OptSym OptSym
+#define TEVKO_IR_CATEGORY_OptStr OptStr
+#define TEVKO_IR_CATEGORY_DType DType
+#define TEVKO_IR_CATEGORY_BinOp BinOp
+#define TEVKO_IR_CATEGORY_UnOp UnOp
+#define TEVKO_IR_CATEGORY_Val Val
+#define TEVKO_IR_CATEGORY_Var Var
+#define TEVKO_IR_CATEGORY_ValList ValList
+#define TEVKO_IR_CATEGORY_I32List I32List
 
-// Members of one byte are laid out first, in the padding after the record's
-// kind, then the four-byte ones (32-bit integers and operand handles), then
-// the others: a Binary (an operator and three operands) takes 16 bytes, a
-// call or a compare-and-jump (a name of 8 bytes after the handles) 24, and a
-// line marker (a number, a flag and two texts) 24. Only the layout changes; the
-// members keep their table order everywhere else (constructor, visitor,
-// equality, hash, output).
+// Members of one or two bytes are laid out first, in the padding after the
+// record's kind, then the four-byte ones (32-bit integers, operand handles,
+// packed names, shared texts and lists), then the others: a Binary (an
+// operator and three operands) takes 16 bytes, and so do a call, a
+// compare-and-jump, an array access (its element type and small size beside
+// the kind) and a line marker (a number, a flag and two texts). Only the
+// layout changes; the members keep their table order everywhere else
+// (constructor, visitor, equality, hash, output).
 #define TEVKO_IR_NARROW_Bool(...) __VA_ARGS__
 #define TEVKO_IR_NARROW_DType(...) __VA_ARGS__
 #define TEVKO_IR_NARROW_BinOp(...) __VA_ARGS__
 #define TEVKO_IR_NARROW_UnOp(...) __VA_ARGS__
+#define TEVKO_IR_NARROW_SmallI32(...) __VA_ARGS__
 #define TEVKO_IR_NARROW_I32(...)
 #define TEVKO_IR_NARROW_F64(...)
 #define TEVKO_IR_NARROW_Str(...)
 #define TEVKO_IR_NARROW_SharedStr(...)
 #define TEVKO_IR_NARROW_Sym(...)
+#define TEVKO_IR_NARROW_Name(...)
 #define TEVKO_IR_NARROW_OptSym(...)
 #define TEVKO_IR_NARROW_OptStr(...)
 #define TEVKO_IR_NARROW_Val(...)
@@ -85,39 +128,43 @@
 #define TEVKO_IR_MID_DType(...)
 #define TEVKO_IR_MID_BinOp(...)
 #define TEVKO_IR_MID_UnOp(...)
+#define TEVKO_IR_MID_SmallI32(...)
 #define TEVKO_IR_MID_I32(...) __VA_ARGS__
 #define TEVKO_IR_MID_F64(...)
 #define TEVKO_IR_MID_Str(...)
-#define TEVKO_IR_MID_SharedStr(...)
+#define TEVKO_IR_MID_SharedStr(...) __VA_ARGS__
 #define TEVKO_IR_MID_Sym(...)
-#define TEVKO_IR_MID_OptSym(...)
+#define TEVKO_IR_MID_Name(...) __VA_ARGS__
+#define TEVKO_IR_MID_OptSym(...) __VA_ARGS__
 #define TEVKO_IR_MID_OptStr(...)
 #define TEVKO_IR_MID_Val(...) __VA_ARGS__
 #define TEVKO_IR_MID_Var(...) __VA_ARGS__
-#define TEVKO_IR_MID_ValList(...)
-#define TEVKO_IR_MID_I32List(...)
+#define TEVKO_IR_MID_ValList(...) __VA_ARGS__
+#define TEVKO_IR_MID_I32List(...) __VA_ARGS__
 #define TEVKO_IR_WIDE_Bool(...)
 #define TEVKO_IR_WIDE_DType(...)
 #define TEVKO_IR_WIDE_BinOp(...)
 #define TEVKO_IR_WIDE_UnOp(...)
+#define TEVKO_IR_WIDE_SmallI32(...)
 #define TEVKO_IR_WIDE_I32(...)
 #define TEVKO_IR_WIDE_F64(...) __VA_ARGS__
 #define TEVKO_IR_WIDE_Str(...) __VA_ARGS__
-#define TEVKO_IR_WIDE_SharedStr(...) __VA_ARGS__
+#define TEVKO_IR_WIDE_SharedStr(...)
 #define TEVKO_IR_WIDE_Sym(...) __VA_ARGS__
-#define TEVKO_IR_WIDE_OptSym(...) __VA_ARGS__
+#define TEVKO_IR_WIDE_Name(...)
+#define TEVKO_IR_WIDE_OptSym(...)
 #define TEVKO_IR_WIDE_OptStr(...) __VA_ARGS__
 #define TEVKO_IR_WIDE_Val(...)
 #define TEVKO_IR_WIDE_Var(...)
-#define TEVKO_IR_WIDE_ValList(...) __VA_ARGS__
-#define TEVKO_IR_WIDE_I32List(...) __VA_ARGS__
+#define TEVKO_IR_WIDE_ValList(...)
+#define TEVKO_IR_WIDE_I32List(...)
 
 // Per-member expansions; the trailing role (instructions only) is ignored here.
-#define TEVKO_IR_DECL_NARROW_(cat, name, ...) TEVKO_IR_NARROW_##cat(TEVKO_IR_TYPE_##cat name;)
+#define TEVKO_IR_DECL_NARROW_(cat, name, ...) TEVKO_IR_NARROW_##cat(TEVKO_IR_STORE_##cat name;)
 #define TEVKO_IR_DECL_NARROW(m) TEVKO_IR_CALL(TEVKO_IR_DECL_NARROW_, m)
-#define TEVKO_IR_DECL_MID_(cat, name, ...) TEVKO_IR_MID_##cat(TEVKO_IR_TYPE_##cat name;)
+#define TEVKO_IR_DECL_MID_(cat, name, ...) TEVKO_IR_MID_##cat(TEVKO_IR_STORE_##cat name;)
 #define TEVKO_IR_DECL_MID(m) TEVKO_IR_CALL(TEVKO_IR_DECL_MID_, m)
-#define TEVKO_IR_DECL_WIDE_(cat, name, ...) TEVKO_IR_WIDE_##cat(TEVKO_IR_TYPE_##cat name;)
+#define TEVKO_IR_DECL_WIDE_(cat, name, ...) TEVKO_IR_WIDE_##cat(TEVKO_IR_STORE_##cat name;)
 #define TEVKO_IR_DECL_WIDE(m) TEVKO_IR_CALL(TEVKO_IR_DECL_WIDE_, m)
 #define TEVKO_IR_PARAM_(cat, name, ...) TEVKO_IR_TYPE_##cat name##_
 #define TEVKO_IR_PARAM(m) TEVKO_IR_CALL(TEVKO_IR_PARAM_, m)
@@ -133,13 +180,13 @@
 #define TEVKO_IR_IDENTICAL(m) TEVKO_IR_CALL(TEVKO_IR_IDENTICAL_, m)
 #define TEVKO_IR_HASH_(cat, name, ...) h = h * ::tevko::ir::detail::kHashFactor + ::tevko::ir::detail::MemberHash(name);
 #define TEVKO_IR_HASH(m) TEVKO_IR_CALL(TEVKO_IR_HASH_, m)
-#define TEVKO_IR_VISIT_(cat, name, ...) f(std::string_view(#name), name);
+#define TEVKO_IR_VISIT_(cat, name, ...) f(std::string_view(#name), ::tevko::ir::detail::Unpacked(name));
 #define TEVKO_IR_VISIT(m) TEVKO_IR_CALL(TEVKO_IR_VISIT_, m)
 #define TEVKO_IR_VINFO_(cat, name) \
-  ::tevko::ir::MemberInfo{#name, ::tevko::ir::MemberCategory::cat, ::tevko::ir::MemberRole::None}
+  ::tevko::ir::MemberInfo{#name, ::tevko::ir::MemberCategory::TEVKO_IR_CATEGORY_##cat, ::tevko::ir::MemberRole::None}
 #define TEVKO_IR_VINFO(m) TEVKO_IR_CALL(TEVKO_IR_VINFO_, m)
 #define TEVKO_IR_IINFO_(cat, name, role) \
-  ::tevko::ir::MemberInfo{#name, ::tevko::ir::MemberCategory::cat, ::tevko::ir::MemberRole::role}
+  ::tevko::ir::MemberInfo{#name, ::tevko::ir::MemberCategory::TEVKO_IR_CATEGORY_##cat, ::tevko::ir::MemberRole::role}
 #define TEVKO_IR_IINFO(m) TEVKO_IR_CALL(TEVKO_IR_IINFO_, m)
 #define TEVKO_IR_ONE(m) +1
 

@@ -1,10 +1,10 @@
 // An immutable list that records share instead of copying: the arguments of
 // a call, the operands of an inline assembly block, the bytes of a flash table.
 //
-// A handle is a pointer to the list's count, which its items follow in the
-// thread's payload store (PayloadStore.h), where they stay until the compile
-// ends; the handle is trivially copyable, so records holding one are too, and
-// a copied record shares its list. Lists compare and hash by identity: the
+// A handle is the four-byte reference of the list's count, which its items
+// follow in the thread's payload store (PayloadStore.h), where they stay
+// until the compile ends; the handle is trivially copyable, so records
+// holding one are too, and a copied record shares its list. Lists compare and hash by identity: the
 // same list is equal, two separately made lists never are, even with equal
 // items (a pass that rebuilds a list makes a new one).
 #pragma once
@@ -55,27 +55,31 @@ public:
   // A new list holding a copy of `items` (an empty list is a list, not null).
   static SharedList Of(std::span<const T> items) {
     if (items.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("shared list too long");
-    void* memory = PayloadStore::Allocate(sizeof(ListItems<T>) + items.size() * sizeof(T), 8);
+    std::uint32_t ref = 0;
+    void* memory = PayloadStore::Allocate(sizeof(ListItems<T>) + items.size() * sizeof(T), 8, ref);
     auto* list = new (memory) ListItems<T>(static_cast<std::uint32_t>(items.size()));
     if (!items.empty()) std::memcpy(const_cast<T*>(list->begin()), items.data(), items.size() * sizeof(T));
-    return SharedList(list);
+    return SharedList(ref);
   }
 
-  const ListItems<T>* get() const { return items_; }
-  const ListItems<T>& operator*() const { return *items_; }
-  const ListItems<T>* operator->() const { return items_; }
-  explicit operator bool() const { return items_ != nullptr; }
+  const ListItems<T>* get() const {
+    return ref_ != 0 ? static_cast<const ListItems<T>*>(PayloadStore::At(ref_)) : nullptr;
+  }
+  const ListItems<T>& operator*() const { return *get(); }
+  const ListItems<T>* operator->() const { return get(); }
+  explicit operator bool() const { return ref_ != 0; }
   // The items; none for no list.
   std::span<const T> Items() const {
-    return items_ != nullptr ? std::span<const T>(items_->begin(), items_->size()) : std::span<const T>();
+    const ListItems<T>* items = get();
+    return items != nullptr ? std::span<const T>(items->begin(), items->size()) : std::span<const T>();
   }
 
-  friend bool operator==(const SharedList& a, const SharedList& b) { return a.items_ == b.items_; }
+  friend bool operator==(const SharedList& a, const SharedList& b) { return a.ref_ == b.ref_; }
 
 private:
-  explicit SharedList(const ListItems<T>* items) : items_(items) {}
+  explicit SharedList(std::uint32_t ref) : ref_(ref) {}
 
-  const ListItems<T>* items_ = nullptr;
+  std::uint32_t ref_ = 0; // 0 for no list
 };
 
 } // namespace tevko::ir

@@ -17,7 +17,8 @@ SharedText SharedText::Join(std::span<const std::string_view> parts) {
   if (total == 0) return {};
   if (total > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("shared text too long");
   const auto count = static_cast<std::uint32_t>(total);
-  char* const payload = static_cast<char*>(PayloadStore::Allocate(sizeof count + total, alignof(std::uint32_t)));
+  std::uint32_t ref = 0;
+  char* const payload = static_cast<char*>(PayloadStore::Allocate(sizeof count + total, alignof(std::uint32_t), ref));
   std::memcpy(payload, &count, sizeof count);
   char* const start = payload + sizeof count;
   char* out = start;
@@ -26,7 +27,7 @@ SharedText SharedText::Join(std::span<const std::string_view> parts) {
     std::memcpy(out, part.data(), part.size());
     out += part.size();
   }
-  return SharedText(Counted{}, start);
+  return SharedText(Counted{}, ref);
 }
 
 SharedText SharedText::Slice(std::size_t offset, std::size_t size) const {

@@ -1,8 +1,8 @@
 // An immutable text that records share instead of copying.
 //
-// A handle is one pointer, to characters whose count sits in the four bytes
-// before them, so a copy is a copy of one word and a line marker holding two
-// texts fits the instruction slot (Instr.h). A generator keeps a line's text
+// A handle is the four-byte reference (PayloadStore.h) of the text's count,
+// which its characters follow, so a copy is a copy of four bytes and a line
+// marker holding two texts fits the instruction slot (Instr.h). A generator keeps a line's text
 // once and gives every marker of that line the same handle. Characters a
 // handle is made from are copied into the thread's payload store
 // (PayloadStore.h), where they stay until the compile ends; the handle is
@@ -18,6 +18,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "ir/PayloadStore.h"
 
 namespace tevko::ir {
 
@@ -36,19 +38,21 @@ public:
   // clamped to what there is. The whole text is this handle again.
   SharedText Slice(std::size_t offset, std::size_t size) const;
 
-  std::string_view View() const { return {chars_, size()}; }
+  std::string_view View() const {
+    if (ref_ == 0) return {kEmpty + sizeof(std::uint32_t), 0};
+    const char* counted = static_cast<const char*>(PayloadStore::At(ref_));
+    std::uint32_t count;
+    std::memcpy(&count, counted, sizeof count);
+    return {counted + sizeof count, count};
+  }
   operator std::string_view() const { return View(); } // NOLINT: readers take it as a view
   std::string Str() const { return std::string(View()); }
-  const char* data() const { return chars_; }
-  std::size_t size() const {
-    std::uint32_t count;
-    std::memcpy(&count, chars_ - sizeof count, sizeof count);
-    return count;
-  }
-  bool empty() const { return size() == 0; }
+  const char* data() const { return View().data(); }
+  std::size_t size() const { return View().size(); }
+  bool empty() const { return ref_ == 0; }
 
   friend bool operator==(const SharedText& a, const SharedText& b) {
-    return a.chars_ == b.chars_ || a.View() == b.View();
+    return a.ref_ == b.ref_ || a.View() == b.View();
   }
   friend bool operator==(const SharedText& a, std::string_view b) { return a.View() == b; }
   friend bool operator==(const SharedText& a, const std::string& b) { return a.View() == b; }
@@ -58,16 +62,17 @@ public:
   friend std::ostream& operator<<(std::ostream& out, const SharedText& t) { return out << t.View(); }
 
 private:
-  // Every handle points past a count of four bytes; the empty text's is zero.
-  alignas(std::uint32_t) static constexpr char kEmpty[2 * sizeof(std::uint32_t)] = {};
+  // The characters of the empty text, which has no payload (reference 0),
+  // so that data() always reads as a text.
+  static constexpr char kEmpty[2 * sizeof(std::uint32_t)] = {};
 
   struct Counted {};
-  SharedText(Counted, const char* chars) : chars_(chars) {}
+  SharedText(Counted, std::uint32_t ref) : ref_(ref) {}
 
-  const char* chars_ = kEmpty + sizeof(std::uint32_t); // never null, so that data() always reads as a text
+  std::uint32_t ref_ = 0; // of the count; 0 for the empty text, which has no payload
 };
 
-static_assert(sizeof(SharedText) == sizeof(void*), "a text is one word in a record");
+static_assert(sizeof(SharedText) == sizeof(std::uint32_t), "a text is four bytes in a record");
 
 } // namespace tevko::ir
 

@@ -61,7 +61,7 @@ void CallGraph::AddEdges(std::size_t k, bool references) {
     case InstrKind::Label:
     case InstrKind::Jump: continue;
     case InstrKind::Call: {
-      const std::uint32_t callee = NodeOf(static_cast<const Call&>(*body[i]).FunctionName);
+      const std::uint32_t callee = NodeOf(static_cast<const Call&>(*body[i]).FunctionName.Get());
       refs_.push_back(callee);
       if (nodes_[callee].Function >= 0) calls_.push_back(callee);
       break;

@@ -89,7 +89,7 @@ bool FoldOne(Instr& slot, bool* foldedJump) {
   // The six compare-and-jumps.
   const ValPtr* src1 = nullptr;
   const ValPtr* src2 = nullptr;
-  const ir::Symbol* target = nullptr;
+  const ir::PackedName* target = nullptr;
   switch (instr.Kind) {
 #define TEVKO_COMPARE_JUMP(Kind)                                                                                       \
   case InstrKind::Kind: {                                                                                              \

@@ -27,7 +27,7 @@ const InlineAsm* RawAsm(const Instruction& instr) {
 }
 
 // The variable a bytearray access reaches its buffer through.
-const Symbol* PointerName(const Instruction& instr) {
+const PackedName* PointerName(const Instruction& instr) {
   if (const auto* load = As<BytearrayLoad>(&instr)) return &load->PtrName;
   if (const auto* store = As<BytearrayStore>(&instr)) return &store->PtrName;
   return nullptr;
@@ -147,9 +147,6 @@ bool EliminateLocalDeadStores(Function& f, const SymbolSet& globals, ScratchAren
   bool any = false;
   std::size_t firstDead = body.size();
   // Most reads come while nothing is pending: no lookup then.
-  auto kill = [&](const Symbol* name) {
-    if (name != nullptr && !pending.Empty()) pending.Take(*name);
-  };
   // The same for an operand, named only when something is pending.
   auto killOperand = [&](const ValPtr& v) {
     if (pending.Empty()) return;
@@ -193,7 +190,7 @@ bool EliminateLocalDeadStores(Function& f, const SymbolSet& globals, ScratchAren
     case InstrKind::LoadIndirect: read(static_cast<const LoadIndirect&>(instr).SrcPtr); break;
     default: RegisterUses(instr, read); break;
     }
-    kill(PointerName(instr));
+    if (const PackedName* pointer = PointerName(instr); pointer != nullptr && !pending.Empty()) pending.Take(*pointer);
     switch (instr.Kind) {
     case InstrKind::AugAssign: killOperand(static_cast<const AugAssign&>(instr).Target); break;
     case InstrKind::BitSet: killOperand(static_cast<const BitSet&>(instr).Target); break;
@@ -328,7 +325,7 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
     case InstrKind::Copy: count(static_cast<const Copy&>(instr).Src); break;
     default: RegisterUses(instr, count); break;
     }
-    if (const Symbol* ptr = PointerName(instr)) pointers.push_back(*ptr);
+    if (const PackedName* ptr = PointerName(instr)) pointers.push_back(*ptr);
     if (const InlineAsm* code = RawAsm(instr)) {
       rawAsm.emplace_back(code->Code);
       floatAsmGuard = true;

@@ -60,7 +60,7 @@ bool DevirtualizeCalls(Function& f, const ClassTable& classChildren, const Class
     args.reserve(1 + (call->Args ? call->Args->size() : 0));
     args.push_back(call->Self);
     if (call->Args) args.insert(args.end(), call->Args->begin(), call->Args->end());
-    const Symbol target = call->MethodName.Table()->Intern(call->DefiningClass + "_" + call->MethodName);
+    const Symbol target = call->MethodName.Get().Table()->Intern(call->DefiningClass + "_" + call->MethodName);
     slot = Make<ir::Call>(target, MakeValList(std::move(args)), call->Dst);
     changed = true;
   }

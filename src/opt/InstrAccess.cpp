@@ -166,12 +166,12 @@ Instr ReplaceUses(const Instr& i, OperandMapping map) {
 }
 
 bool IsConditionalJump(const Instruction& i, std::string_view* label) {
-  const Symbol* target = nullptr;
+  const PackedName* target = nullptr;
   if (const auto* boe = As<BranchOnError>(&i))
     target = &boe->ErrorLabel;
   else if (i.Kind != InstrKind::Jump)
     target = JumpTargetOf(i);
-  if (label != nullptr) *label = target != nullptr ? std::string_view(*target) : std::string_view();
+  if (label != nullptr) *label = target != nullptr ? target->Text() : std::string_view();
   return target != nullptr;
 }
 

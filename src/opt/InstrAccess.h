@@ -252,7 +252,7 @@ inline const ir::Symbol* NameOf(const ir::ValPtr& v) {
 // The Target of Jump and of the ten conditional jumps; null otherwise
 // (BranchOnError and SignalError included). Inline: most passes ask it of
 // every instruction, and most instructions are no jump.
-inline const ir::Symbol* JumpTargetOf(const ir::Instruction& i) {
+inline const ir::PackedName* JumpTargetOf(const ir::Instruction& i) {
   switch (i.Kind) {
   case ir::InstrKind::Jump: return &static_cast<const ir::Jump&>(i).Target;
   case ir::InstrKind::JumpIfZero: return &static_cast<const ir::JumpIfZero&>(i).Target;

@@ -111,7 +111,7 @@ struct BodyFacts {
         if (const auto& label = static_cast<const SignalError&>(instr).CatchLabel) Targets->Insert(*label, 0);
         break;
       default:
-        if (const ir::Symbol* target = JumpTargetOf(instr)) Targets->Insert(*target, 0);
+        if (const ir::PackedName* target = JumpTargetOf(instr)) Targets->Insert(*target, 0);
         break;
       }
     }

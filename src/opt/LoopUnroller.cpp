@@ -131,7 +131,7 @@ std::optional<Loop> MatchLoop(const BodyCursor& body, std::size_t back) {
     if (k != increment && WritesVariable(instr, counter->Name)) return std::nullopt;
     // A further test of the condition (`while a < n and b:`) leaves through
     // the exit label, which the unrolled copies no longer have.
-    if (const ir::Symbol* label = JumpLabelOf(instr); label != nullptr && (*label == test.Target || *label == headName))
+    if (const std::optional<ir::Symbol> label = JumpLabelOf(instr); label && (*label == test.Target || *label == headName))
       return std::nullopt;
   }
   if ((trips - 1) * counted > kMaxAddedInstructions) return std::nullopt;
@@ -167,7 +167,7 @@ Instr RenameBodyLabels(const Instr& instr, const std::vector<Symbol>& labels, st
     if (!signal->CatchLabel || !isLabel(*signal->CatchLabel)) return instr;
     return With(*signal, &SignalError::CatchLabel, std::optional<Symbol>(renamed(*signal->CatchLabel)));
   }
-  const ir::Symbol* target = JumpTargetOf(*instr);
+  const ir::PackedName* target = JumpTargetOf(*instr);
   if (target == nullptr || !isLabel(*target)) return instr;
   Instr out = instr;
   Visit(*instr, [&](const auto& jump) {

@@ -47,7 +47,7 @@ void Successors(const std::vector<Instr>& list, const LabelIndex& labels, std::s
     target(*signal->CatchLabel);
   } else if (const auto* branch = As<BranchOnError>(&instr)) {
     target(branch->ErrorLabel);
-  } else if (const ir::Symbol* to = JumpTargetOf(instr)) {
+  } else if (const ir::PackedName* to = JumpTargetOf(instr)) {
     target(*to);
   }
   f(i + 1);
@@ -333,7 +333,7 @@ bool LoopBodiesAreEmpty(const std::vector<Instr>& list) {
   for (std::size_t i = 0; i < list.size(); ++i)
     real[i + 1] = real[i] + (Is<Label>(list[i]) || JumpTargetOf(*list[i]) != nullptr ? 0 : 1);
   for (std::size_t i = 0; i < list.size(); ++i) {
-    const ir::Symbol* target = JumpTargetOf(*list[i]);
+    const ir::PackedName* target = JumpTargetOf(*list[i]);
     if (target == nullptr) continue;
     auto it = labels.find(*target);
     if (it == labels.end() || it->second >= i) continue;
@@ -398,7 +398,7 @@ std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const Re
   std::vector<std::uint32_t> firstSeen(ids, 0), writtenIn(ids, 0), readAt(ids, 0);
   for (std::size_t i = 0; i < n; ++i) {
     const Instruction& instr = *body[i];
-    if (const ir::Symbol* target = JumpTargetOf(instr);
+    if (const ir::PackedName* target = JumpTargetOf(instr);
         target != nullptr && FindLabel(labels, *target) == kNoLabel)
       return std::nullopt;
     if (leader || instr.Kind == InstrKind::Label) result.blockStart_.push_back(i);
@@ -610,7 +610,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
     if (const auto* label = As<Label>(instr))
       if (!inside.try_emplace(label->Name, 0).second) return std::nullopt;
   for (const Instr& instr : kept)
-    if (const ir::Symbol* target = JumpTargetOf(*instr)) {
+    if (const ir::PackedName* target = JumpTargetOf(*instr)) {
       auto it = inside.find(*target);
       if (it == inside.end()) return std::nullopt;
       ++it->second;
@@ -696,7 +696,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
     RegisterUses(*instr, see);
     see(GetDst(*instr));
     if (const auto* label = As<Label>(instr)) canon.Labels.See(label->Name);
-    else if (const ir::Symbol* target = JumpTargetOf(*instr)) canon.Labels.See(*target);
+    else if (const ir::PackedName* target = JumpTargetOf(*instr)) canon.Labels.See(*target);
   }
   // 10. Inputs the pruned body still reads, by slot.
   std::erase_if(canon.Inputs, [&](Symbol name) { return canon.Slots.Find(name) == nullptr; });

@@ -356,7 +356,7 @@ private:
     const std::vector<Instr>& body = program_.Functions[fn].Body;
     std::vector<std::uint32_t> touched;
     for (std::size_t i = 0; i < body.size(); ++i) {
-      const ir::Symbol* target = JumpTargetOf(*body[i]);
+      const ir::PackedName* target = JumpTargetOf(*body[i]);
       if (target == nullptr) continue;
       const std::uint32_t id = labelIds_.Find(*target);
       if (id != SymbolIndex::kAbsent && tally_[id]++ == 0) touched.push_back(id);

@@ -229,7 +229,7 @@ bool LoadsAnArrayTwiceInARun(const std::vector<Instr>& body) {
       continue;
     }
     const Instruction& instr = *slot;
-    const Symbol* array = instr.Kind == InstrKind::ArrayLoad ? &static_cast<const ArrayLoad&>(instr).ArrayName
+    const PackedName* array = instr.Kind == InstrKind::ArrayLoad ? &static_cast<const ArrayLoad&>(instr).ArrayName
                                                              : &static_cast<const ArrayLoadFlash&>(instr).ArrayName;
     for (std::size_t k = 0; k < count; ++k)
       if (seen[k] == *array) return true;
@@ -293,7 +293,7 @@ bool ReuseArrayLoads(Function& f, const SymbolSet& isrShared, ScratchArena* scra
     const ir::Symbol* dstName = NameOf(dst);
     if (dstName != nullptr && !table.Empty()) table.RemoveName(*dstName);
 
-    const Symbol* array = nullptr;
+    const PackedName* array = nullptr;
     const ValPtr* index = nullptr;
     if (const auto* load = As<ArrayLoad>(&instr)) {
       array = &load->ArrayName;

@@ -108,7 +108,7 @@ bool RemoveJumpsAndLabels(const std::vector<Instr>& in, std::vector<Instr>& out,
       continue;
     }
     if (copy != nullptr) copy->push_back(records[i]);
-    if (const ir::Symbol* target = JumpTargetOf(instr)) {
+    if (const ir::PackedName* target = JumpTargetOf(instr)) {
       referenced->Insert(*target, 0);
     } else if (const auto* boe = As<BranchOnError>(&instr)) {
       referenced->Insert(boe->ErrorLabel, 0);

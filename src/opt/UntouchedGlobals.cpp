@@ -17,7 +17,7 @@ using namespace tevko::ir;
 namespace {
 
 // The name of memory an instruction reaches by name rather than through an operand.
-const Symbol* NamedStorage(const Instruction& i) {
+const PackedName* NamedStorage(const Instruction& i) {
   switch (i.Kind) {
   case InstrKind::ArrayLoad: return &static_cast<const ArrayLoad&>(i).ArrayName;
   case InstrKind::ArrayLoadFlash: return &static_cast<const ArrayLoadFlash&>(i).ArrayName;
@@ -71,7 +71,7 @@ void RemoveUntouchedGlobals(ProgramIR& program) {
         else if (const auto* base = As<ArrayBase>(v)) use(base->ArrayName);
       });
       if (const Variable* stored = StoredGlobal(*instr)) use(stored->Name);
-      if (const Symbol* storage = NamedStorage(*instr)) use(*storage);
+      if (const PackedName* storage = NamedStorage(*instr)) use(*storage);
       if (const auto* code = As<InlineAsm>(instr); code != nullptr && (!code->Operands || code->Operands->empty()))
         rawAsm.push_back(code);
     }

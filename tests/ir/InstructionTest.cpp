@@ -178,11 +178,11 @@ TEST(InstructionTest, OperandRoles) {
   for (const Case& k : cases) {
     EXPECT_EQ(ReadOperands(*k.instr), k.reads) << k.what;
     EXPECT_EQ(Written(*k.instr), k.writes) << k.what;
-    const ir::Symbol* label = JumpLabelOf(*k.instr);
+    const std::optional<ir::Symbol> label = JumpLabelOf(*k.instr);
     if (k.label == nullptr) {
-      EXPECT_EQ(label, nullptr) << k.what;
+      EXPECT_FALSE(label.has_value()) << k.what;
     } else {
-      ASSERT_NE(label, nullptr) << k.what;
+      ASSERT_TRUE(label.has_value()) << k.what;
       EXPECT_EQ(*label, k.label) << k.what;
     }
   }

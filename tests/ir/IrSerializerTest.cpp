@@ -97,6 +97,8 @@ struct Sampler {
   }
   SharedText SampleSharedStr(const char* kind, const char* member) { return SampleStr(kind, member); }
   Symbol SampleSym(const char* kind, const char* member) { return tevko::testing::Sym(SampleStr(kind, member)); }
+  Symbol SampleName(const char* kind, const char* member) { return SampleSym(kind, member); }
+  std::int32_t SampleSmallI32(const char* kind, const char* member) { return SampleI32(kind, member); }
   std::optional<Symbol> SampleOptSym(const char* kind, const char* member) {
     if (!Full) return std::nullopt;
     return SampleSym(kind, member);

@@ -201,7 +201,7 @@ TEST(InstrAccessTest, AccessorsFollowTheTable) {
     ForEachWrittenOperand(*sample, [&](const ValPtr& v) { writtenByRoles.push_back(v.get()); });
     EXPECT_EQ(written, writtenByRoles);
 
-    const ir::Symbol* target = JumpTargetOf(*sample);
+    const ir::PackedName* target = JumpTargetOf(*sample);
     EXPECT_EQ(target != nullptr ? std::optional<std::string>(*target) : std::nullopt,
               row.JumpTarget != nullptr ? std::optional<std::string>(row.JumpTarget) : std::nullopt);
     std::string_view label = "unset";

@@ -29,7 +29,7 @@ std::optional<RegionCanon> Canon(const Function& f, OutlineRound round = {}) {
   if (regions.empty()) return std::nullopt;
   for (const Function& fn : program.Functions)
     for (const Instr& instr : fn.Body)
-      if (const ir::Symbol* target = JumpTargetOf(*instr)) ++round.LabelRefs[*target];
+      if (const ir::PackedName* target = JumpTargetOf(*instr)) ++round.LabelRefs[*target];
   const RegionNames names = {Sym("f.a"), Sym("f.b"), Sym("f.r"), Sym("t"), Sym("u")};
   LazyFunctionLiveness liveness(program.Functions[0], names);
   return TryCanonicalizeRegion(program, 0, regions[0].Start, regions[0].End, regions[0].Callee, kGlobals, round,
@@ -227,7 +227,7 @@ TEST(OutlineRegionsTest, FunctionLivenessAgreesWithThePlainSetsOnGeneratedBodies
 // back jump's range, and one removal per sweep.
 bool PlainLoopBodiesAreEmpty(const std::vector<Instr>& list) {
   for (std::size_t i = 0; i < list.size(); ++i) {
-    const ir::Symbol* target = JumpTargetOf(*list[i]);
+    const ir::PackedName* target = JumpTargetOf(*list[i]);
     if (target == nullptr) continue;
     std::optional<std::size_t> at;
     for (std::size_t t = 0; t < list.size(); ++t)
@@ -290,7 +290,7 @@ TEST(OutlineRegionsTest, LoopTestAndPruningAgreeWithThePlainFormsOnGeneratedRegi
     ASSERT_FALSE(canon->Result);
     std::set<std::string> targets;
     for (const Instr& j : kept)
-      if (const ir::Symbol* target = JumpTargetOf(*j)) targets.insert(std::string((*target).Text()));
+      if (const ir::PackedName* target = JumpTargetOf(*j)) targets.insert(std::string((*target).Text()));
     std::erase_if(kept, [&](const Instr& i) {
       const auto* label = As<Label>(i);
       return label != nullptr && !targets.contains(std::string(label->Name.Text()));

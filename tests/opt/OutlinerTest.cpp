@@ -238,7 +238,7 @@ void PlainOutline(ProgramIR& program, const SymbolSet& globals) {
     OutlineRound tables;
     for (const Function& fn : program.Functions)
       for (const Instr& instr : fn.Body)
-        if (const ir::Symbol* target = JumpTargetOf(*instr)) ++tables.LabelRefs[*target];
+        if (const ir::PackedName* target = JumpTargetOf(*instr)) ++tables.LabelRefs[*target];
     std::vector<std::string> order;
     std::unordered_map<std::string, std::vector<RegionCanon>> groups;
     for (std::size_t fn = 0; fn < program.Functions.size(); ++fn) {

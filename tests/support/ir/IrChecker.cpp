@@ -40,8 +40,8 @@ void CheckLabels(const ir::Function& f, const std::unordered_map<std::string, st
         problems.push_back(f.Name + ": label " + label->Name + " is defined more than once");
       continue;
     }
-    const ir::Symbol* target = ir::JumpLabelOf(instr);
-    if (target == nullptr || labels.count(std::string((*target).Text())) != 0) continue;
+    const std::optional<ir::Symbol> target = ir::JumpLabelOf(instr);
+    if (!target || labels.count(std::string((*target).Text())) != 0) continue;
     if (instr.Kind == InstrKind::BranchOnError && *target == kUnhandledRoutine) continue;
     problems.push_back(f.Name + ": " + At(f, i) + " names " + *target + ", which is no label of this body");
   }
@@ -71,7 +71,7 @@ void CheckTemporaries(const ir::Function& f, const std::unordered_map<std::strin
     const ir::Instruction& last = *body[endOf(b) - 1];
     if (last.Kind == InstrKind::Jump || ir::IsConditionalJump(last.Kind) ||
         last.Kind == InstrKind::SignalError)
-      if (const ir::Symbol* label = ir::JumpLabelOf(last)) {
+      if (const std::optional<ir::Symbol> label = ir::JumpLabelOf(last)) {
         auto it = labels.find(std::string((*label).Text()));
         if (it != labels.end()) succs[b].push_back(blockOf[it->second]);
       }
