@@ -237,14 +237,15 @@ SymbolTable::Head& SymbolTable::NewAreaPlace(std::uint32_t family, std::uint32_t
 
 Symbol SymbolTable::Numbered(std::uint32_t stem, std::uint32_t number) {
   Family& family = families_[stem];
-  if (const Head* made = AtAreaPlace(AreaPlace(family.Areas, number))) return Symbol(made);
+  Head* at = AreaPlace(family.Areas, number);
+  if (const Head* made = AtAreaPlace(at)) return Symbol(made);
   const std::string_view name = Spell(family, number);
   // Too large a number for the family's chunks: an ordinary name.
   if (number >= kMaxNumber) return Intern(name);
   const std::uint32_t hash = HashOf(name);
   const std::uint32_t place = family.Hashed != 0 ? ProbePlace(name, hash) : 0;
   if (place == 0 && size_ >= Head::kNumbered) throw std::length_error("SymbolTable: too many names");
-  Head& entry = NewAreaPlace(stem, number);
+  Head& entry = at != nullptr ? *at : NewAreaPlace(stem, number);
   if (place != 0) {
     // Interned as text before the family was made: that entry it is.
     entry.Hash = place;
