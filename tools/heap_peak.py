@@ -40,6 +40,7 @@ HOLDERS = [
     # these, under the generator's frames: claimed here, not by the generator.
     ("SymbolTable::Room", "symbol entries"),
     ("SymbolTable::NewEntrySlowly", "symbol entries"),
+    ("SymbolTable::NewAreaPlace", "symbol numbered entries"),
     ("SymbolTable::Numbered", "symbol numbered names (place by number)"),
     ("SymbolTable::Spelling", "symbol numbered names (spelt texts)"),
     ("OperandTable::", "operand tables"),

@@ -2,16 +2,17 @@
 //
 // The handle is one pointer, so records keep their size and copying a name
 // costs nothing. Each entry holds a dense id (0, 1, 2, ... in order of first
-// interning, so tables of the optimiser index plain vectors by it), a 32-bit
-// hash of the text and the text's length, with the text itself right after
-// it; the table an entry belongs to is found from the entry's address
-// (entries sit in aligned chunks headed by their table), so that a name
-// costs its text and twelve bytes, with no allocation of its own, and a
-// program's hundreds of thousands of temporaries and labels, made by number,
-// the twelve bytes alone until their text is asked for. Two handles from one
-// table are equal exactly when they are the same entry; handles from
-// different tables (only tests make those) compare by text. The hash depends
-// on the text alone, so equal names of any table hash alike.
+// interning, so tables of the optimiser index plain vectors by it) and a
+// 32-bit hash of the text; an entry with text adds the text's length, with
+// the text itself right after it. The table an entry belongs to is found
+// from the entry's address (entries sit in aligned chunks headed by their
+// table), so that a name costs its text and twelve bytes, with no
+// allocation of its own, and a program's hundreds of thousands of
+// temporaries and labels, made by number, eight bytes each, their text
+// spelt only when asked for. Two handles from one table are equal exactly
+// when they are the same entry; handles from different tables (only tests
+// make those) compare by text. The hash depends on the text alone, so equal
+// names of any table hash alike.
 //
 // There is no conversion from text: a name is made by SymbolTable::Intern.
 // The other way, a symbol reads as its text wherever text is asked for.
@@ -36,8 +37,8 @@ public:
   // The text, held by the table as long as it lives.
   std::string_view Text() const {
     if (entry_ == nullptr) return {};
-    if (entry_->Length & Entry::kNumbered) [[unlikely]] return SpelledText(entry_);
-    return entry_->Text();
+    if (entry_->IsNumbered()) [[unlikely]] return SpelledText(entry_);
+    return static_cast<const Entry*>(entry_)->Text();
   }
   std::string_view View() const { return Text(); }
   // A copy of the text, for where a string is kept.
@@ -45,9 +46,11 @@ public:
   // Reads as its text where text is asked for (maps keyed by text, messages).
   operator std::string_view() const { return Text(); } // NOLINT: a name reads as its text
   // The dense id within the table; the empty handle has none (asking is a bug).
-  std::uint32_t Id() const { return entry_->Id; }
+  std::uint32_t Id() const { return entry_->Id & ~Head::kNumbered; }
   std::size_t Hash() const { return entry_ != nullptr ? entry_->Hash : EmptyHash(); }
-  bool empty() const { return entry_ == nullptr || entry_->Length == 0; }
+  bool empty() const {
+    return entry_ == nullptr || (!entry_->IsNumbered() && static_cast<const Entry*>(entry_)->Length == 0);
+  }
   // Whether this is a handle on an entry (the empty handle is not).
   bool IsSet() const { return entry_ != nullptr; }
   // The table the entry belongs to, where names made from this one are
@@ -70,39 +73,38 @@ public:
 private:
   friend class SymbolTable;
 
-  // The text follows the entry, then a zero byte; the next entry starts at
-  // the next multiple of the entry's alignment. A numbered name (a stem and
-  // a number, SymbolTable::Numbered) of which a program has hundreds of
-  // thousands has no text after it: its Length says so, with the family and
-  // the number, and the table spells the text the first time it is asked
+  // What every entry holds. A numbered name (a stem and a number,
+  // SymbolTable::Numbered), of which a program has hundreds of thousands,
+  // is this alone: its id's top bit says so, and it sits at its number's
+  // place in chunks kept for its family, whose header tells the family and
+  // the first number. The table spells its text the first time it is asked
   // for (mostly never: the .mir writer spells the number itself).
-  struct Entry {
+  struct Head {
     std::uint32_t Id;
     std::uint32_t Hash;
-    std::uint32_t Length;
     static constexpr std::uint32_t kNumbered = 1u << 31;
-    static constexpr unsigned kNumberBits = 27;
-    static constexpr std::uint32_t kFamilies = (kNumbered >> kNumberBits);
+    bool IsNumbered() const { return (Id & kNumbered) != 0; }
+  };
+  // A name with its text: the text follows the entry, then a zero byte; the
+  // next entry starts at the next multiple of the entry's alignment.
+  struct Entry : Head {
+    std::uint32_t Length;
     const char* Chars() const { return reinterpret_cast<const char*>(this + 1); }
-    // For an entry with its text after it.
     std::string_view Text() const { return std::string_view(Chars(), Length); }
-    bool IsNumbered() const { return (Length & kNumbered) != 0; }
-    std::uint32_t Family() const { return (Length & ~kNumbered) >> kNumberBits; }
-    std::uint32_t Number() const { return Length & ((1u << kNumberBits) - 1); }
   };
   // Entries live in chunks of this many bytes, aligned to their size, whose
   // first word is the owning table.
   static constexpr std::uintptr_t kChunkBytes = 32 * 1024;
-  static SymbolTable* OwnerOf(const Entry* entry) {
+  static SymbolTable* OwnerOf(const Head* entry) {
     const std::uintptr_t chunk = reinterpret_cast<std::uintptr_t>(entry) & ~(kChunkBytes - 1);
     return *reinterpret_cast<SymbolTable* const*>(chunk);
   }
 
-  explicit Symbol(const Entry* entry) : entry_(entry) {}
+  explicit Symbol(const Head* entry) : entry_(entry) {}
 
   static std::uint32_t EmptyHash();
   // The text of a numbered entry, spelt by its table on first asking.
-  static std::string_view SpelledText(const Entry* entry);
+  static std::string_view SpelledText(const Head* entry);
   // Entries of one table are distinct texts; only across tables (or against
   // the empty handle) does the text decide.
   static bool DifferentTablesEqual(const Symbol& a, const Symbol& b) {
@@ -110,7 +112,7 @@ private:
     return a.Hash() == b.Hash() && a.Text() == b.Text();
   }
 
-  const Entry* entry_ = nullptr;
+  const Head* entry_ = nullptr;
 };
 
 } // namespace tevko::ir

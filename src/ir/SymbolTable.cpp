@@ -14,11 +14,17 @@ std::uint32_t Symbol::EmptyHash() { return SymbolTable::HashOf(std::string_view(
 
 SymbolTable::~SymbolTable() {
   for (ChunkHeader* chunk : chunks_) ::operator delete(chunk, std::align_val_t(Symbol::kChunkBytes));
+  for (const Family& family : families_)
+    for (AreaHeader* area : family.Areas)
+      if (area != nullptr) ::operator delete(area, std::align_val_t(Symbol::kChunkBytes));
 }
 
 char* SymbolTable::Room(std::size_t bytes) {
   if (chunks_.empty() || used_ + bytes > chunkSize_) {
-    if (chunks_.size() == kMaxChunks) throw std::length_error("SymbolTable: too many names");
+    // An id with the top bit set would read as a numbered entry's; a chunk
+    // holds fewer entries than it has bytes.
+    if (chunks_.size() == kMaxChunks || size_ >= Head::kNumbered - Symbol::kChunkBytes)
+      throw std::length_error("SymbolTable: too many names");
     const std::size_t needed = sizeof(ChunkHeader) + bytes;
     const std::size_t size = (needed + Symbol::kChunkBytes - 1) & ~(Symbol::kChunkBytes - 1);
     auto* chunk = static_cast<ChunkHeader*>(::operator new(size, std::align_val_t(Symbol::kChunkBytes)));
@@ -36,10 +42,10 @@ char* SymbolTable::Room(std::size_t bytes) {
 }
 
 SymbolTable::Entry& SymbolTable::NewEntrySlowly(std::string_view text, std::uint32_t hash) {
-  // A length with the top bit set would read as a numbered entry.
-  if (text.size() >= Entry::kNumbered - Symbol::kChunkBytes) throw std::length_error("SymbolTable: name too long");
+  if (text.size() >= std::numeric_limits<std::uint32_t>::max() - Symbol::kChunkBytes)
+    throw std::length_error("SymbolTable: name too long");
   char* at = Room(BytesFor(text.size()));
-  auto* entry = ::new (at) Entry{size_, hash, static_cast<std::uint32_t>(text.size())};
+  auto* entry = ::new (at) Entry{{size_, hash}, static_cast<std::uint32_t>(text.size())};
   char* chars = at + sizeof(Entry);
   if (!text.empty()) std::memcpy(chars, text.data(), text.size());
   chars[text.size()] = '\0';
@@ -47,11 +53,12 @@ SymbolTable::Entry& SymbolTable::NewEntrySlowly(std::string_view text, std::uint
   return *entry;
 }
 
-std::string_view Symbol::SpelledText(const Entry* entry) { return OwnerOf(entry)->Spelling(*entry); }
+std::string_view Symbol::SpelledText(const Head* entry) { return OwnerOf(entry)->Spelling(*entry); }
 
-std::string_view SymbolTable::Spelling(const Entry& entry) {
-  Family& family = families_[entry.Family()];
-  const std::uint32_t number = entry.Number();
+std::string_view SymbolTable::Spelling(const Head& entry) {
+  const AreaHeader& area = AreaOf(&entry);
+  Family& family = families_[area.Family];
+  const std::uint32_t number = NumberAt(area, &entry);
   const std::size_t block = number / kSpeltPerBlock;
   if (block >= family.Spelt.size()) family.Spelt.resize(block + 1);
   if (family.Spelt[block] == nullptr) {
@@ -132,7 +139,7 @@ std::uint32_t SymbolTable::FamilyOfStem(std::string_view stem) const {
   return at;
 }
 
-const SymbolTable::Entry* SymbolTable::NumberedEntry(std::string_view text, std::size_t& family) const {
+const SymbolTable::Head* SymbolTable::NumberedEntry(std::string_view text, std::size_t& family) const {
   family = families_.size();
   // A numbered name ends in a digit: most texts looked up and not found
   // (scoped names asked of a table) are of no family, which says so at once.
@@ -154,18 +161,18 @@ const SymbolTable::Entry* SymbolTable::NumberedEntry(std::string_view text, std:
   const std::uint32_t of = FamilyOfStem(text.substr(0, stem));
   if (of == 0) return nullptr;
   family = of - 1;
-  const std::vector<std::uint32_t>& ids = families_[family].Ids;
-  return number < ids.size() && ids[number] != 0 ? &AtPlace(ids[number]) : nullptr;
+  if (number >= kMaxNumber) return nullptr;
+  return AtAreaPlace(AreaPlace(families_[family].Areas, static_cast<std::uint32_t>(number)));
 }
 
-const SymbolTable::Entry* SymbolTable::NumberedEntry(std::string_view text) const {
+const SymbolTable::Head* SymbolTable::NumberedEntry(std::string_view text) const {
   std::size_t family = 0;
   return NumberedEntry(text, family);
 }
 
-const SymbolTable::Entry* SymbolTable::NumberedOrCounted(std::string_view text) {
+const SymbolTable::Head* SymbolTable::NumberedOrCounted(std::string_view text) {
   std::size_t family = 0;
-  const Entry* entry = NumberedEntry(text, family);
+  const Head* entry = NumberedEntry(text, family);
   if (entry == nullptr && family < families_.size()) ++families_[family].Hashed;
   return entry;
 }
@@ -216,19 +223,36 @@ std::string_view SymbolTable::Spell(Family& family, std::uint32_t number) {
   return std::string_view(text, size);
 }
 
+SymbolTable::Head& SymbolTable::NewAreaPlace(std::uint32_t family, std::uint32_t number) {
+  std::vector<AreaHeader*>& areas = families_[family].Areas;
+  const std::size_t at = number / kPerArea;
+  if (at >= areas.size()) areas.resize(at + 1, nullptr);
+  if (areas[at] == nullptr) {
+    void* memory = ::operator new(Symbol::kChunkBytes, std::align_val_t(Symbol::kChunkBytes));
+    std::memset(memory, 0, Symbol::kChunkBytes);
+    areas[at] = ::new (memory) AreaHeader{this, family, static_cast<std::uint32_t>(at * kPerArea)};
+  }
+  return reinterpret_cast<Head*>(areas[at] + 1)[number % kPerArea];
+}
+
 Symbol SymbolTable::Numbered(std::uint32_t stem, std::uint32_t number) {
   Family& family = families_[stem];
-  if (number < family.Ids.size() && family.Ids[number] != 0) return Symbol(&AtPlace(family.Ids[number]));
+  Head* at = AreaPlace(family.Areas, number);
+  if (const Head* made = AtAreaPlace(at)) return Symbol(made);
   const std::string_view name = Spell(family, number);
-  // Too many digits to be of the family: an ordinary name.
-  if (name.size() - family.Stem.size() > kMaxDigits) return Intern(name);
+  // Too large a number for the family's chunks: an ordinary name.
+  if (number >= kMaxNumber) return Intern(name);
   const std::uint32_t hash = HashOf(name);
-  std::uint32_t place = family.Hashed != 0 ? ProbePlace(name, hash) : 0;
-  const Entry* entry = place != 0 ? &AtPlace(place) : &NewNumberedEntry(stem, number, name, hash);
-  if (place == 0) place = PlaceOf(*entry);
-  if (number >= family.Ids.size()) family.Ids.resize(std::max<std::size_t>(number + 1, family.Ids.size() * 2));
-  family.Ids[number] = place;
-  return Symbol(entry);
+  const std::uint32_t place = family.Hashed != 0 ? ProbePlace(name, hash) : 0;
+  if (place == 0 && size_ >= Head::kNumbered) throw std::length_error("SymbolTable: too many names");
+  Head& entry = at != nullptr ? *at : NewAreaPlace(stem, number);
+  if (place != 0) {
+    // Interned as text before the family was made: that entry it is.
+    entry.Hash = place;
+    return Symbol(&AtPlace(place));
+  }
+  entry = Head{size_++ | Head::kNumbered, hash};
+  return Symbol(&entry);
 }
 
 void SymbolTable::Grow() {

@@ -39,10 +39,11 @@ public:
   // program has one or two per instruction. `Stem` gives the family of a
   // stem (the same one each time it is asked); `Numbered` the symbol of the
   // stem followed by `number` in decimal: the same entry Intern gives that
-  // text, found by the number in a plain vector instead of through the hash
-  // index, which such names never enter unless they were interned as text.
-  // Numbers come nearly in order, so making one touches the memory the last
-  // one did, where the hash index would put each at a random place.
+  // text, found at its number's place in chunks kept for the family instead
+  // of through the hash index, which such names never enter unless they
+  // were interned as text. Numbers come nearly in order, so making one
+  // touches the memory the last one did, where the hash index would put each
+  // at a random place.
   std::uint32_t Stem(std::string_view stem);
   Symbol Numbered(std::uint32_t stem, std::uint32_t number);
 
@@ -50,10 +51,11 @@ public:
   // of a name made by number, and the name's number; null for a name with
   // its text. The table finds a family's temporaries by their numbers.
   static std::vector<std::uint32_t>* TemporaryBlocks(const Symbol& symbol, std::uint32_t& number) {
-    const Entry* entry = symbol.entry_;
+    const Head* entry = symbol.entry_;
     if (entry == nullptr || !entry->IsNumbered()) return nullptr;
-    number = entry->Number();
-    return &Symbol::OwnerOf(entry)->families_[entry->Family()].TemporaryBlocks;
+    const AreaHeader& area = AreaOf(entry);
+    number = NumberAt(area, entry);
+    return &area.Owner->families_[area.Family].TemporaryBlocks;
   }
 
   // For the writer of names: whether `symbol` is a numbered name, and if so
@@ -61,11 +63,12 @@ public:
   // The stem's characters may be read kStemRoom at a time, in one copy.
   static constexpr std::size_t kStemRoom = 32;
   static bool NumberedParts(const Symbol& symbol, std::string_view& stem, std::uint32_t& number) {
-    const Entry* entry = symbol.entry_;
+    const Head* entry = symbol.entry_;
     if (entry == nullptr || !entry->IsNumbered()) return false;
-    const Family& family = Symbol::OwnerOf(entry)->families_[entry->Family()];
+    const AreaHeader& area = AreaOf(entry);
+    const Family& family = area.Owner->families_[area.Family];
     stem = std::string_view(family.Padded, family.Stem.size());
-    number = entry->Number();
+    number = NumberAt(area, entry);
     return true;
   }
 
@@ -77,6 +80,29 @@ public:
 private:
   friend class Symbol;
   using Entry = Symbol::Entry;
+  using Head = Symbol::Head;
+
+  // A chunk of a family's numbered entries: its header, then the entries of
+  // kPerArea numbers from First on, each at its number's place; a place not
+  // made yet is zero, and one whose name was interned as text before its
+  // family was made holds no id and, as its hash, the place of that text's
+  // entry in the chunks of texts.
+  struct AreaHeader {
+    SymbolTable* Owner;
+    std::uint32_t Family;
+    std::uint32_t First;
+  };
+  static_assert(sizeof(Head) == 8 && sizeof(AreaHeader) == 2 * sizeof(Head));
+  static constexpr std::uint32_t kPerArea = (Symbol::kChunkBytes - sizeof(AreaHeader)) / sizeof(Head);
+  // Larger numbers are names of their own, in the hash index.
+  static constexpr std::uint32_t kMaxNumber = 1u << 27;
+  static const AreaHeader& AreaOf(const Head* entry) {
+    return *reinterpret_cast<const AreaHeader*>(reinterpret_cast<std::uintptr_t>(entry) & ~(Symbol::kChunkBytes - 1));
+  }
+  static std::uint32_t NumberAt(const AreaHeader& area, const Head* entry) {
+    const auto first = reinterpret_cast<const Head*>(&area + 1);
+    return area.First + static_cast<std::uint32_t>(entry - first);
+  }
 
   // A chunk: the owning table, then entries, each with its text, as many as
   // fit. A name too long for a chunk gets one of its own, a multiple of the
@@ -128,24 +154,36 @@ private:
   // chunk, by NewEntrySlowly.
   Entry& NewEntry(std::string_view text, std::uint32_t hash);
   Entry& NewEntrySlowly(std::string_view text, std::uint32_t hash);
-  // A new entry for the name of `family` and `number`, whose text is
-  // `text`: one without its text after it where the two fit its Length.
-  Entry& NewNumberedEntry(std::uint32_t family, std::uint32_t number, std::string_view text, std::uint32_t hash);
+  // The place of `number` among `family`'s numbered entries, or null
+  // where its chunk is not made.
+  static Head* AreaPlace(const std::vector<AreaHeader*>& areas, std::uint32_t number) {
+    const std::size_t at = number / kPerArea;
+    if (at >= areas.size() || areas[at] == nullptr) return nullptr;
+    return reinterpret_cast<Head*>(areas[at] + 1) + number % kPerArea;
+  }
+  // The entry a numbered place stands for: its own, or that of the text
+  // interned before the family; null where neither is.
+  const Head* AtAreaPlace(const Head* place) const {
+    if (place == nullptr || place->IsNumbered()) return place;
+    return place->Hash != 0 ? &AtPlace(place->Hash) : nullptr;
+  }
+  // The place of `number`, its chunk made (zeroed) where it was not.
+  Head& NewAreaPlace(std::uint32_t family, std::uint32_t number);
   // `bytes` of the last chunk, or of a new one where they do not fit.
   char* Room(std::size_t bytes);
   // The text of a numbered entry without one of its own: spelt on first
   // asking, kept as long as the table lives.
-  std::string_view Spelling(const Entry& entry);
+  std::string_view Spelling(const Head& entry);
   // For a text whose probe of the hash index failed: the entry a family
   // made by number for it, or null; `family` is set to the index of the
   // family whose form the text has (the count of families when none).
   // The text's stem is what comes before its last digits, looked up by its
   // length: as cheap for a name that ends in digits as for any other.
-  const Entry* NumberedEntry(std::string_view text, std::size_t& family) const;
-  const Entry* NumberedEntry(std::string_view text) const;
+  const Head* NumberedEntry(std::string_view text, std::size_t& family) const;
+  const Head* NumberedEntry(std::string_view text) const;
   // The same, for a text about to be interned: a text of a family's form
   // that no number made is counted as entering the hash index.
-  const Entry* NumberedOrCounted(std::string_view text);
+  const Head* NumberedOrCounted(std::string_view text);
   // Doubles the index and places every entry again.
   void Grow();
 
@@ -178,10 +216,10 @@ private:
   static constexpr std::size_t kMaxStem = kStemRoom;
   struct Family {
     std::string Stem;
-    // By number: the entry's place; 0 where none was made by number.
-    std::vector<std::uint32_t> Ids;
+    // The chunks of its numbered entries, by number / kPerArea.
+    std::vector<AreaHeader*> Areas;
     // How many names of this form were interned as text, so sit in the hash
-    // index only: while there are none, a number not in Ids is a new name.
+    // index only: while there are none, a number not in Areas is a new name.
     std::uint32_t Hashed = 0;
     // The text of the number last spelt (the stem and its digits), from
     // which the next number's is made by adding one to the digits in place.
@@ -245,7 +283,7 @@ inline SymbolTable::Entry& SymbolTable::NewEntry(std::string_view text, std::uin
     return NewEntrySlowly(text, hash);
   char* at = reinterpret_cast<char*>(chunks_.back()) + used_;
   used_ += bytes;
-  auto* entry = ::new (at) Entry{size_, hash, static_cast<std::uint32_t>(n)};
+  auto* entry = ::new (at) Entry{{size_, hash}, static_cast<std::uint32_t>(n)};
   char* chars = at + sizeof(Entry);
   const char* from = text.data();
   if (n >= 8) {
@@ -264,24 +302,10 @@ inline SymbolTable::Entry& SymbolTable::NewEntry(std::string_view text, std::uin
   return *entry;
 }
 
-inline SymbolTable::Entry& SymbolTable::NewNumberedEntry(std::uint32_t family, std::uint32_t number,
-                                                         std::string_view text, std::uint32_t hash) {
-  if (family >= Entry::kFamilies || number >= (1u << Entry::kNumberBits)) [[unlikely]]
-    return NewEntry(text, hash);
-  // Made one after another as the generator numbers them: the next bytes of
-  // the last chunk, mostly.
-  char* at = used_ + sizeof(Entry) <= chunkSize_ ? reinterpret_cast<char*>(chunks_.back()) + used_ : nullptr;
-  if (at != nullptr) used_ += sizeof(Entry);
-  else at = Room(sizeof(Entry));
-  auto* entry = ::new (at) Entry{size_, hash, Entry::kNumbered | family << Entry::kNumberBits | number};
-  ++size_;
-  return *entry;
-}
-
 inline Symbol SymbolTable::Intern(std::string_view text, std::uint32_t hash) {
   if (slots_.empty()) {
     if (!families_.empty())
-      if (const Entry* numbered = NumberedOrCounted(text)) return Symbol(numbered);
+      if (const Head* numbered = NumberedOrCounted(text)) return Symbol(numbered);
     return Add(text, hash, 0);
   }
   const std::size_t mask = slots_.size() - 1;
@@ -289,7 +313,7 @@ inline Symbol SymbolTable::Intern(std::string_view text, std::uint32_t hash) {
     const Slot slot = slots_[i];
     if (slot.Place == 0) {
       if (!families_.empty()) [[unlikely]]
-        if (const Entry* numbered = NumberedOrCounted(text)) return Symbol(numbered);
+        if (const Head* numbered = NumberedOrCounted(text)) return Symbol(numbered);
       return Add(text, hash, i);
     }
     if (slot.Hash == hash) {

@@ -197,6 +197,14 @@ TEST(SymbolTableTest, NumberedNamesAreTheEntriesOfTheirTexts) {
   const Symbol big = table.Intern("L_4000000000");
   EXPECT_TRUE(table.Numbered(label, 4000000000u) == big);
   EXPECT_TRUE(table.Numbered(tmp, 0) == table.Intern("tmp_0"));
+  // Nine digits, past what the family places by number: found by text,
+  // whichever way it was made first.
+  const Symbol wide = table.Numbered(tmp, 200000000);
+  EXPECT_EQ(wide.Text(), "tmp_200000000");
+  EXPECT_TRUE(table.Numbered(tmp, 200000000) == wide);
+  EXPECT_TRUE(table.Intern("tmp_200000000") == wide);
+  const Symbol wideText = table.Intern("L_300000001");
+  EXPECT_TRUE(table.Numbered(label, 300000001) == wideText);
 }
 
 TEST(SymbolTableTest, NumberedNamesInterleaveWithTextsAndJumps) {
@@ -251,7 +259,7 @@ TEST(SymbolTableTest, NumberedNamesSpellTheirTextOnceAndKeepIt) {
     stems.push_back(table.Stem(stemTexts.back()));
   }
   // (Numbers are kept in a vector by number, so no test makes huge ones.)
-  const std::uint32_t numbers[] = {0, 1, 5, 255, 256, 257, 99999};
+  const std::uint32_t numbers[] = {0, 1, 5, 255, 256, 257, 4093, 4094, 4095, 8188, 99999};
   for (std::size_t f = 0; f < stems.size(); ++f) {
     for (const std::uint32_t number : numbers) {
       const std::string text = stemTexts[f] + std::to_string(number);
