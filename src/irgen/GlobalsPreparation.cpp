@@ -431,7 +431,9 @@ void ProgramLowering::NoteBoolBinding(BoolNames& names, std::string_view name, c
     return;
   }
   // `x = (n > 1) and n`: True or False on one path, a number on another.
-  if (value != nullptr && IsMixedBoolByForm(*value, nullptr)) names.NoteBool(scope, name);
+  if (value != nullptr && value->Kind != NodeKind::VariableExpr && ReadsLocals(*value) &&
+      IsMixedBoolByForm(*value, nullptr))
+    names.NoteBool(scope, name);
   names.NoteOther(name, scope);
 }
 
