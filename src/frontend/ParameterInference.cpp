@@ -508,7 +508,7 @@ void Inference::Run() {
       const FunctionDef& f = *bodies_[c.Body].Function;
       for (std::size_t p = 0; p < f.Params.size(); ++p)
         if (f.Params[p].Type.empty() && f.Params[p].Default != nullptr)
-          NoteArgForm(argForms_[c.FirstSlot + p], Is<BooleanLiteral>(f.Params[p].Default));
+          NoteArgForm(argForms_[c.FirstSlot + p], IsBoolForm(f.Params[p].Default, nullptr, boolFunctions_));
     }
     NoteBoolForms();
     bool changed = false;

@@ -45,6 +45,12 @@ public:
     if (returnsBool) boolFunctions_.insert(function);
     else otherFunctionsMet_.push_back(function);
   }
+  // `name` is given the value of `source`, a name of another scope (a
+  // function reading a module's name): when `source` is ever given a bool,
+  // `name` may hold one and is followed as given both (known at Settle).
+  void NoteCopy(std::string_view name, std::string_view source, Scope scope) {
+    copies_.push_back({{scope, name}, source});
+  }
   // `name` is given an attribute (`s.ready`), a bool when `isBoolMember`
   // says so at Settle.
   void NoteMember(std::string_view name, std::string_view member, Scope scope = nullptr) {
@@ -104,6 +110,11 @@ public:
       else others_.push_back(binding);
     }
     decltype(members_)().swap(members_);
+    for (const auto& [binding, source] : copies_) {
+      if (bool_.contains(source)) NoteBool(binding.In, binding.Name);
+      others_.push_back(binding);
+    }
+    decltype(copies_)().swap(copies_);
     for (const Result& result : results_) {
       const auto it = tupleReturns_.find(result.Callee);
       const bool flag = it != tupleReturns_.end() && result.Index < it->second.size() && it->second[result.Index];
@@ -184,6 +195,7 @@ private:
   };
   std::vector<Call> calls_;
   std::vector<Call> members_;
+  std::vector<Call> copies_;
   std::vector<Call> elements_;
   struct Result {
     Scoped Binding;

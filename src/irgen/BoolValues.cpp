@@ -139,7 +139,9 @@ void RefuseBoolArgument(Generator& gen, const FunctionDef& def, const Param& par
     return;
   }
   const std::string name(param.Name.Text());
-  const std::string why = param.Inferred ? "is given numbers elsewhere" : "is declared " + std::string(param.Type.Text());
+  const std::string why = param.Inferred       ? "is given numbers elsewhere"
+                          : param.Type.empty() ? "has no type"
+                                               : "is declared " + std::string(param.Type.Text());
   if (isDefault)
     throw gen.UserError("'" + name + "' of '" + def.Name + "' " + why + " and is used there as a value, which " +
                         "shows its default " + (Is<BooleanLiteral>(&arg) ? std::string(Cast<BooleanLiteral>(&arg)->Value ? "True" : "False") : std::string("True or False")) +
@@ -189,7 +191,11 @@ void RefuseBoolArguments(Generator& gen, const CallExpr& call, const FunctionDef
 }
 
 void RefuseBoolAttribute(const Generator& gen, std::string_view member, const Expression* value) {
-  if (value == nullptr || gen.Program.IsBoolMember(member) || !OutputTexts(gen).IsBoolExpr(*value)) return;
+  if (value == nullptr || gen.Program.IsBoolMember(member)) return;
+  if (!OutputTexts(gen).IsBoolExpr(*value)) {
+    OutputTexts(gen).RefuseMixedBool(*value);
+    return;
+  }
   const std::string shown = "the attribute '" + std::string(member) + "' would print True or False stored here as 1 or 0";
   // True, a comparison: the attribute is given other values elsewhere.
   if (IsBoolByForm(*value, nullptr))

@@ -340,6 +340,31 @@ bool GivesBool(BinaryOp op) {
 
 } // namespace
 
+bool IsMixedBoolByForm(const Expression& e, BoolNameTest isBoolName) {
+  const auto* binary = As<BinaryExpr>(&e);
+  if ((binary == nullptr || (binary->Op != BinaryOp::And && binary->Op != BinaryOp::Or)) && !Is<TernaryExpr>(&e))
+    return false;
+  if (IsBoolByForm(e, isBoolName)) return false;
+  // Not every value it may give is a bool: is any? `a and n` gives False or n.
+  std::vector<const Expression*> pending{&e};
+  while (!pending.empty()) {
+    const Expression* x = pending.back();
+    pending.pop_back();
+    if (const auto* choice = As<TernaryExpr>(x)) {
+      pending.push_back(choice->TrueValue);
+      pending.push_back(choice->FalseValue);
+      continue;
+    }
+    if (const auto* both = As<BinaryExpr>(x); both != nullptr && (both->Op == BinaryOp::And || both->Op == BinaryOp::Or)) {
+      pending.push_back(both->Left);
+      pending.push_back(both->Right);
+      continue;
+    }
+    if (IsBoolByForm(*x, isBoolName)) return true;
+  }
+  return false;
+}
+
 bool IsBoolByForm(const Expression& e, BoolNameTest isBoolName) {
   // A comparison, a `not`, and an and/or or a conditional expression whose
   // every operand is a bool give True or False; an and/or of other values

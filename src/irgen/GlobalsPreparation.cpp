@@ -109,6 +109,14 @@ const VariableExpr* ElementOf(const Expression* value) {
   return As<VariableExpr>(index->Object);
 }
 
+// Whether a value's being a bool may depend on the locals it reads: a name,
+// or an and/or or a conditional expression (of names, say).
+bool ReadsLocals(const Expression& value) {
+  if (value.Kind == NodeKind::VariableExpr || value.Kind == NodeKind::TernaryExpr) return true;
+  const auto* binary = As<BinaryExpr>(&value);
+  return binary != nullptr && (binary->Op == BinaryOp::And || binary->Op == BinaryOp::Or);
+}
+
 struct ValueSpan {
   std::int64_t Min = 0;
   std::int64_t Max = 0;
@@ -422,6 +430,10 @@ void ProgramLowering::NoteBoolBinding(BoolNames& names, std::string_view name, c
     names.NoteMember(name, member->Member.View(), scope);
     return;
   }
+  // `x = (n > 1) and n`: True or False on one path, a number on another.
+  if (value != nullptr && value->Kind != NodeKind::VariableExpr && ReadsLocals(*value) &&
+      IsMixedBoolByForm(*value, nullptr))
+    names.NoteBool(scope, name);
   names.NoteOther(name, scope);
 }
 
@@ -580,10 +592,10 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
     for (const Param& p : def->Params)
       bindings.push_back({p.Name, p.Type.View() == "bool" ? DeclaredValue(p.Type.View(), nullptr) : nullptr});
     if (def->Body != nullptr) ForEachNestedStatement(def->Body, kOwnScopeBodies, visit);
-    // A local given another (`a = flag`, `a, b = flag, 0`) is a bool when
-    // that one is by its form: the table is made only for bodies with such.
+    // A local given another (`a = flag`, `a, b = flag, 0`, `c = a and b`)
+    // is a bool when that one is: the table is made only for bodies with such.
     const bool copying = !copies.empty() || std::any_of(bindings.begin(), bindings.end(), [](const NameFactBinding& b) {
-      return !b.EachOf && Is<VariableExpr>(b.Value);
+      return !b.EachOf && b.Value != nullptr && ReadsLocals(*b.Value);
     });
     std::vector<std::pair<std::string_view, bool>>& boolLocals = NameFactScratch.BoolLocals;
     boolLocals.clear();
@@ -593,8 +605,13 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
                                        [](const auto& entry, std::string_view key) { return entry.first < key; });
       return it != boolLocals.end() && it->first == name && it->second;
     };
-    auto isBoolLocal = [&](const Expression* value) {
-      const auto* local = As<VariableExpr>(value);
+    auto isLocalName = [&](std::string_view name) {
+      const auto it = std::lower_bound(boolLocals.begin(), boolLocals.end(), name,
+                                       [](const auto& entry, std::string_view key) { return entry.first < key; });
+      return it != boolLocals.end() && it->first == name;
+    };
+    auto isBoolLocal = [&](const Expression& value) {
+      const auto* local = As<VariableExpr>(&value);
       return local != nullptr && isBoolLocalName(local->Name.View());
     };
     for (const NameFactBinding& b : bindings) {
@@ -602,7 +619,14 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
       const BoolNames::Scope scope = declaredGlobal ? module : def;
       if (b.EachOf) State.BoolBoundNames.NoteElement(b.Name, Cast<VariableExpr>(b.Value)->Name.View(), scope);
       else if (b.Result >= 0) State.BoolBoundNames.NoteResult(b.Name, CalleeText(*Cast<CallExpr>(b.Value)), static_cast<std::size_t>(b.Result), scope);
-      else if (copying && isBoolLocal(b.Value)) State.BoolBoundNames.NoteBool(scope, b.Name);
+      else if (copying && b.Value != nullptr && ReadsLocals(*b.Value) && IsBoolByForm(*b.Value, isBoolLocal))
+        State.BoolBoundNames.NoteBool(scope, b.Name);
+      else if (copying && b.Value != nullptr && IsMixedBoolByForm(*b.Value, isBoolLocal)) {
+        State.BoolBoundNames.NoteBool(scope, b.Name);
+        State.BoolBoundNames.NoteOther(b.Name, scope);
+      } else if (const auto* source = copying ? As<VariableExpr>(b.Value) : nullptr;
+                 source != nullptr && !isLocalName(source->Name.View()))
+        State.BoolBoundNames.NoteCopy(b.Name, source->Name.View(), scope);
       else if (b.Value != nullptr) NoteBoolBinding(State.BoolBoundNames, b.Name, b.Value, scope);
       else State.BoolBoundNames.NoteOther(b.Name, scope);
     }
@@ -616,16 +640,19 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
 }
 
 // Each local of a definition's bindings, with whether every binding of it (a
-// `bool` parameter, True, a comparison) is a bool by its form; a local given
-// anything else, and a name the definition declares global, are no bool
-// here. Copies count as other values: one step is followed, not a chain.
+// `bool` parameter, True, a comparison, another such local, an and/or or a
+// conditional expression of those) is a bool; a local given anything else,
+// and a name the definition declares global, are no bool here. Every local
+// is first taken for a bool and those given anything else are dropped until
+// none is, so `ok = ok and x > 1` keeps `ok = True` a bool.
 // Sorted by name, one entry per name: no table is built per definition.
 void ProgramLowering::BoolLocalsByForm(const std::vector<NameFactBinding>& bindings,
                                        const std::vector<std::string_view>& globals,
                                        std::vector<std::pair<std::string_view, bool>>& boolLocals) {
   boolLocals.clear();
+  auto judged = [](const NameFactBinding& b) { return !b.EachOf && b.Result < 0 && b.Value != nullptr; };
   for (const NameFactBinding& b : bindings)
-    boolLocals.emplace_back(b.Name, !b.EachOf && b.Result < 0 && b.Value != nullptr && IsBoolByForm(*b.Value, nullptr));
+    boolLocals.emplace_back(b.Name, judged(b) && (ReadsLocals(*b.Value) || IsBoolByForm(*b.Value, nullptr)));
   std::sort(boolLocals.begin(), boolLocals.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   // Each name's entries are together: one is kept, a bool only when all are.
   std::size_t kept = 0;
@@ -640,6 +667,26 @@ void ProgramLowering::BoolLocalsByForm(const std::vector<NameFactBinding>& bindi
   for (std::string_view global : globals)
     for (auto& entry : boolLocals)
       if (entry.first == global) entry.second = false;
+  auto entryOf = [&](std::string_view name) {
+    return std::lower_bound(boolLocals.begin(), boolLocals.end(), name,
+                            [](const auto& entry, std::string_view key) { return entry.first < key; });
+  };
+  auto isBoolLocal = [&](const Expression& e) {
+    const auto* local = As<VariableExpr>(&e);
+    if (local == nullptr) return false;
+    const auto it = entryOf(local->Name.View());
+    return it != boolLocals.end() && it->first == local->Name.View() && it->second;
+  };
+  for (bool dropped = true; dropped;) {
+    dropped = false;
+    for (const NameFactBinding& b : bindings) {
+      if (!judged(b) || !ReadsLocals(*b.Value)) continue;
+      const auto it = entryOf(b.Name);
+      if (!it->second || IsBoolByForm(*b.Value, isBoolLocal)) continue;
+      it->second = false;
+      dropped = true;
+    }
+  }
 }
 
 void ProgramLowering::NoteWidenedMembers(const ProgramNode& tree) {

@@ -60,6 +60,10 @@ private:
 // reads (`flags[i]`), hold only bools, and inside an and/or or a conditional
 // expression also which attributes and calls give only bools.
 bool IsBoolByForm(const frontend::Expression& e, BoolNameTest isBoolName);
+// Whether an and/or or a conditional expression gives True or False on some
+// paths and another value on others (`flag and n` gives False or n): Python
+// prints each as it is, a number here cannot.
+bool IsMixedBoolByForm(const frontend::Expression& e, BoolNameTest isBoolName);
 bool IsArithmeticOperator(frontend::BinaryOp op);
 bool HoldsCall(const frontend::Expression* e);
 // Whether running the body may write anything but its own locals: a store

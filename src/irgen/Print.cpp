@@ -2,6 +2,8 @@
 // has no string type at run time: every text known while compiling is one
 // call of the text writer, every run-time value one call of a routine that
 // writes a number, a byte in repr form or the bytes of a string buffer.
+#include "common/NumberText.h"
+#include "irgen/BoolConflicts.h"
 #include "irgen/Generator.h"
 #include "irgen/NameBindings.h"
 #include "irgen/BinaryOperators.h"
@@ -322,10 +324,50 @@ bool OutputTexts::IsBoolNamed(const Expression& named) const {
 }
 
 void OutputTexts::RefuseMixedBool(const Expression& e) const {
+  if (e.Kind == NodeKind::BinaryExpr || e.Kind == NodeKind::TernaryExpr) {
+    if (IsMixedBoolByForm(e, [this](const Expression& named) { return IsBoolNamed(named); }))
+      throw Gen.UserError(std::string(Is<TernaryExpr>(&e) ? "this conditional expression" : "this and/or") +
+                          " gives True or False on one path and another value on another, and would show True or "
+                          "False as 1 or 0 here; make every value it gives a bool (bool(...)) or a number (int(...))");
+    return;
+  }
   const auto* var = As<VariableExpr>(&e);
   if (var == nullptr || !Gen.State.BoolBoundNames.EverBool(var->Name.View())) return;
   const BoolNames::Scope scope = BoolScopeOf(*var);
   if (scope == nullptr || !Gen.State.BoolBoundNames.Mixed(scope, var->Name.View())) return;
+  // Pointed at the assignment that conflicts, found again in the scope's
+  // statements; in an expansion, whose statements may be another file's,
+  // at the line showing it.
+  if (Gen.InlinePrefix().empty()) {
+    const StatementList* statements = nullptr;
+    const FunctionDef* def = nullptr;
+    if (NameBindings::Of(*var) == NameBinding::Global)
+      statements = Gen.Pos.Module != nullptr ? &Gen.Pos.Module->Statements
+                   : Gen.State.MainProgram != nullptr ? &Gen.State.MainProgram->Statements : nullptr;
+    else
+      def = static_cast<const FunctionDef*>(scope);
+    auto judge = [this](const Expression& value) {
+      if (IsBoolExpr(value)) return BoolConflict::Given::Bool;
+      if (IsMixedBoolByForm(value, [this](const Expression& named) { return IsBoolNamed(named); }))
+        return BoolConflict::Given::Mixed;
+      return BoolConflict::Given::Other;
+    };
+    const common::LineTable* lines = Gen.State.MainSourceLines;
+    if (const common::LineTable* const* own = Gen.ModulePrefix().empty() ? nullptr : Gen.State.ModuleLinesByPrefix.find(Gen.ModulePrefix()))
+      lines = *own;
+    if (const std::optional<BoolConflict> conflict =
+            lines == nullptr ? std::nullopt : FindBoolConflict(def, statements, var->Name.View(), judge, *lines)) {
+      const char* given = conflict->What == BoolConflict::Given::Bool    ? "True or False here and other values elsewhere"
+                          : conflict->What == BoolConflict::Given::Other ? "another value here and True or False elsewhere"
+                                                                         : "True or False or another value here";
+      throw common::CompilerError("CompileError",
+                                  "'" + var->Name + "' is given " + given + ", so it would show True or " +
+                                      "False as 1 or 0 where line " + common::ToDecimal(Gen.ErrorLine()) +
+                                      " shows it; keep the flag in a name of its own",
+                                  conflict->Line, conflict->Column,
+                                  conflict->Column > 1 ? static_cast<int>(var->Name.View().size()) : 1);
+    }
+  }
   throw Gen.UserError("'" + var->Name + "' is given True or False in one place and other values in another, so it " +
                       "would show True or False as 1 or 0 here; keep the flag in a name of its own");
 }
