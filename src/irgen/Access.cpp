@@ -641,10 +641,15 @@ ValPtr Access::EmitLeftoverMemberRead(MemberAccessExpr& e, const ValPtr& v) {
   throw Gen.UserError("Unknown member access: " + e.Member);
 }
 
-bool ProgramLowering::IsKnownMethodName(const std::string& m) const {
-  for (const auto& [cls, info] : State.Classes)
-    if (info.DirectMethods.contains(m)) return true;
-  return false;
+bool ProgramLowering::IsKnownMethodName(std::string_view m) {
+  if (State.MethodsEntered == 0) return false;
+  if (State.MethodNamesMadeAt != State.MethodsEntered) {
+    State.MethodNames.clear();
+    for (const auto& [cls, info] : State.Classes)
+      for (const std::string& method : info.DirectMethods) State.MethodNames.insert(method);
+    State.MethodNamesMadeAt = State.MethodsEntered;
+  }
+  return State.MethodNames.contains(m);
 }
 
 // A member of a module, an imported name or a class.

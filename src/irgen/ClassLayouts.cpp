@@ -192,7 +192,8 @@ void ProgramLowering::RegisterOutlinedMethod(FunctionDef& method, const std::str
 }
 
 const ClassInfo* ProgramLowering::ClassNamed(const std::string& text) const {
-  if (text.empty()) return nullptr;
+  // Most callers ask of a return type, in programs that may have no class.
+  if (text.empty() || State.Classes.empty()) return nullptr;
   const HashedName name(text);
   if (const ClassInfo* info = State.Classes.find(name)) return info;
   // A builtin name without a dot (most return types: "uint8") resolves to
@@ -217,6 +218,7 @@ void ProgramLowering::ScanNestedClassMembers(ClassDef& nested, const std::string
     if (method == nullptr) continue;
     const std::string qm = ModulePrefix() + method->Name;
     State.Classes[qualifiedClass].DirectMethods.insert(std::string(method->Name.Text()));
+    ++State.MethodsEntered;
     FunctionInfo record = FunctionInfo::Of(*method, State.Signatures);
     if (method->IsPropertySetter) {
       const std::string key = qm + "___setter";

@@ -43,7 +43,7 @@ void ClassReturns::ApplyClassReturnType(ir::Function& function, const TypeAnnota
 bool ClassReturns::EmitConstructorReturn(ReturnStmt& stmt) {
   auto* call = As<CallExpr>(stmt.Value);
   const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
-  if (callee == nullptr) return false;
+  if (callee == nullptr || Gen.State.Classes.empty()) return false;
   // Only a function declared to return a class returns a constructor's
   // instance: others are told without qualifying the callee.
   const std::string declared = Gen.Program.DeclaredReturnType(Gen.FunctionName());

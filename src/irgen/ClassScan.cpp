@@ -90,6 +90,7 @@ void ProgramLowering::ScanClass(ClassDef& cls) {
     Pos.Line = method->Line;
     ClaimName(qm, NameKind::Method, shown, method, method->Line);
     info.DirectMethods.insert(std::string(method->Name.Text()));
+    ++State.MethodsEntered;
     FunctionInfo record = FunctionInfo::Of(*method, State.Signatures);
     if (method->IsPropertyGetter) {
       property.assign(qualifiedClass).append(1, '.').append(method->Name);

@@ -167,7 +167,7 @@ public:
   // Whether `cls` has an __init__ (plain or overloaded).
   bool HasConstructor(const std::string& cls) const;
   // Some class's own methods include `m`.
-  bool IsKnownMethodName(const std::string& m) const;
+  bool IsKnownMethodName(std::string_view m);
   // The key of operator method `dunder` of `cls`, its own or inherited; ""
   // when the class has none.
   std::string OperatorMethodKey(const std::string& cls, std::string_view dunder) const;

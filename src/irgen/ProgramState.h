@@ -103,6 +103,12 @@ struct ProgramState {
   // Qualified base class name -> its direct subclasses; a base need not be a
   // class of the program ("object").
   NameMap<ir::StringSet> ClassChildren;
+  // Every method name some class defines, made when first asked from the
+  // classes' DirectMethods; MethodsEntered counts the names those tables were
+  // given, so the set is made again only after more were entered.
+  UnorderedNameSet MethodNames;
+  std::size_t MethodsEntered = 0;
+  std::size_t MethodNamesMadeAt = static_cast<std::size_t>(-1);
   NameSet ExceptionNames;
   // A user exception class -> the exception class it derives from.
   NameMap<std::string> ExceptionBases;
