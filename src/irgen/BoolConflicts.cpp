@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "common/WordColumn.h"
 #include "frontend/NodeChildren.h"
 
 namespace tevko::irgen {
@@ -12,20 +13,6 @@ using namespace tevko::frontend;
 namespace {
 
 using Given = BoolConflict::Given;
-
-// The column (from 1) of `name` as a whole word in `text`, or 1.
-int WordColumn(std::string_view text, std::string_view name) {
-  auto isWordChar = [](char c) {
-    return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           static_cast<unsigned char>(c) >= 0x80;
-  };
-  for (std::size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
-    const std::size_t end = at + name.size();
-    if ((at == 0 || !isWordChar(text[at - 1])) && (end == text.size() || !isWordChar(text[end])))
-      return static_cast<int>(at) + 1;
-  }
-  return 1;
-}
 
 struct Binding {
   Given What;
@@ -101,7 +88,7 @@ std::optional<BoolConflict> FindBoolConflict(const FunctionDef* def, const State
   if (conflict == nullptr || conflict->Line < 1 || static_cast<std::size_t>(conflict->Line) > lines.size())
     return std::nullopt;
   return BoolConflict{conflict->What, conflict->Line,
-                      WordColumn(lines[static_cast<std::size_t>(conflict->Line) - 1], name)};
+                      common::WordColumn(lines[static_cast<std::size_t>(conflict->Line) - 1], name)};
 }
 
 } // namespace tevko::irgen

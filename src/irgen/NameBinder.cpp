@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/CompilerError.h"
+#include "common/WordColumn.h"
 #include "frontend/NodeChildren.h"
 
 namespace tevko::irgen {
@@ -178,20 +179,6 @@ template <class Fn>
       if (const auto* walrus = As<WalrusExpr>(e)) bind(NameKey(walrus->Name), Declared::Bound);
     });
   });
-}
-
-// The column (from 1) of `name` as a whole word in `text`, or 1.
-int ColumnOf(std::string_view text, std::string_view name) {
-  auto isWordChar = [](char c) {
-    return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           static_cast<unsigned char>(c) >= 0x80;
-  };
-  for (std::size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
-    const std::size_t end = at + name.size();
-    if ((at == 0 || !isWordChar(text[at - 1])) && (end == text.size() || !isWordChar(text[end])))
-      return static_cast<int>(at) + 1;
-  }
-  return 1;
 }
 
 } // namespace
@@ -517,7 +504,7 @@ private:
 
   int ColumnAt(std::int32_t line, std::string_view word) const {
     if (lines_ == nullptr || line < 1 || static_cast<std::size_t>(line) > lines_->size()) return 1;
-    return ColumnOf((*lines_)[static_cast<std::size_t>(line) - 1], word);
+    return common::WordColumn((*lines_)[static_cast<std::size_t>(line) - 1], word);
   }
 
   // A module global read where no `global` declaration of the reading
