@@ -20,9 +20,9 @@ namespace {
 
 // Keywords hashed by first character, last character and length, asked
 // only for a name the name cache does not hold: such a name usually lands in
-// an empty bucket, so it costs one load. Each
-// keyword is also kept as its bytes in one word (first byte lowest), so a
-// name is compared with one load instead of a call to memcmp.
+// an empty bucket, so it costs one load. Each keyword is also kept as its
+// bytes in one word (first byte lowest), so a name is compared with one load
+// instead of a call to memcmp.
 struct KeywordTable {
   static constexpr std::size_t kMinLength = 2;
   static constexpr std::size_t kMaxLength = 8;
@@ -100,8 +100,9 @@ struct ScannedName {
   ir::Symbol Name;
 };
 template <bool kReadable>
-[[gnu::always_inline]] inline ScannedName ScanName(const NameCache::Reader& names, ir::SymbolTable& symbols, const char* text,
-                                                   std::size_t begin, std::size_t size, std::size_t length) {
+[[gnu::always_inline]] inline ScannedName ScanName(const NameCache::Reader& names, ir::SymbolTable& symbols,
+                                                   const char* text, std::size_t begin, std::size_t size,
+                                                   std::size_t length) {
   const std::string_view name(text + begin, length);
   if (length > 16) return {TokenType::Identifier, NameCache::InternLong(symbols, name)};
   const PackedName packed =
@@ -740,8 +741,8 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
       }
       // Each operator byte as a constant, so each case keeps only its own
       // branch of MatchOperator.
-#define TEVKO_OPERATOR_CASE(byte)                                     \
-      case byte:                                                      \
+#define TEVKO_OPERATOR_CASE(byte)                                           \
+      case byte:                                                            \
         if (!MatchOperator(byte, at, depth, type, operatorLength)) goto done; \
         break;
       TEVKO_OPERATOR_CASE('@') TEVKO_OPERATOR_CASE('>') TEVKO_OPERATOR_CASE('=') TEVKO_OPERATOR_CASE('<')
