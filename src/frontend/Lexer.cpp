@@ -18,10 +18,11 @@ using namespace lexchars;
 
 namespace {
 
-// Keywords hashed by first character, last character and length; a name
-// usually lands in an empty bucket, so most identifiers cost one load. Each
-// keyword is also kept as its bytes in one word (first byte lowest), so a
-// name is compared with one load instead of a call to memcmp.
+// Keywords hashed by first character, last character and length, asked
+// only for a name the name cache does not hold: such a name usually lands in
+// an empty bucket, so it costs one load. Each keyword is also kept as its
+// bytes in one word (first byte lowest), so a name is compared with one load
+// instead of a call to memcmp.
 struct KeywordTable {
   static constexpr std::size_t kMinLength = 2;
   static constexpr std::size_t kMaxLength = 8;
@@ -40,15 +41,11 @@ struct KeywordTable {
   }
   std::array<std::array<std::int8_t, 4>, 256> buckets{};
   std::array<std::uint64_t, kKeywordCount> words{};
-  // By first byte, a bit for each length some keyword starting with it has:
-  // one load turns away most names before any hashing.
-  std::array<std::uint16_t, 256> lengths{};
   constexpr KeywordTable() {
     for (auto& b : buckets) b.fill(-1);
     for (int i = 0; i < kKeywordCount; ++i) {
       const std::string_view text = TokenTypeText(static_cast<TokenType>(i));
       words[static_cast<std::size_t>(i)] = Word(text);
-      lengths[static_cast<unsigned char>(text[0])] |= static_cast<std::uint16_t>(1u << text.size());
       auto& b = buckets[Hash(text)];
       for (auto& slot : b) {
         if (slot < 0) {
@@ -95,36 +92,25 @@ inline std::optional<TokenType> KeywordOf(std::string_view text) {
   return std::nullopt;
 }
 
-// The keyword or Identifier type of the ASCII name text[begin, begin + length),
-// whose first bytes are `head` (PackedName's head).
-[[gnu::always_inline]] inline TokenType KeywordAt(const char* text, std::size_t begin, std::size_t length,
-                                                  std::uint64_t head) {
-  const auto first = static_cast<unsigned char>(text[begin]);
-  if (length > KeywordTable::kMaxLength || ((kKeywords.lengths[first] >> length) & 1u) == 0)
-    return TokenType::Identifier;
-  const auto& bucket = kKeywords.buckets[KeywordTable::Hash(
-      first, static_cast<unsigned char>(text[begin + length - 1]), length)];
-  for (std::int8_t index : bucket) {
-    if (index < 0) break;
-    if (kKeywords.words[static_cast<std::size_t>(index)] == head) return static_cast<TokenType>(index);
-  }
-  return TokenType::Identifier;
-}
-
 // The type and symbol of the ASCII name text[begin, begin + length): its
-// bytes are packed once, for the keyword test and the name cache both.
+// bytes are packed once, for the name cache, which tells keywords too. With
+// `kReadable`, the sixteen bytes from `begin` on are known to be in the text.
 struct ScannedName {
   TokenType Type;
   ir::Symbol Name;
 };
-[[gnu::always_inline]] inline ScannedName ScanName(NameCache& names, ir::SymbolTable& symbols, const char* text,
-                                                   std::size_t begin, std::size_t size, std::size_t length) {
+template <bool kReadable>
+[[gnu::always_inline]] inline ScannedName ScanName(const NameCache::Reader& names, ir::SymbolTable& symbols,
+                                                   const char* text, std::size_t begin, std::size_t size,
+                                                   std::size_t length) {
   const std::string_view name(text + begin, length);
   if (length > 16) return {TokenType::Identifier, NameCache::InternLong(symbols, name)};
-  const PackedName packed = PackedName::Of(text, begin, size, length);
-  const TokenType type = KeywordAt(text, begin, length, packed.Head);
-  if (type != TokenType::Identifier) return {type, ir::Symbol()};
-  return {type, names.Intern(symbols, name, packed)};
+  const PackedName packed =
+      kReadable ? PackedName::OfReadable(text + begin, length) : PackedName::Of(text, begin, size, length);
+  const CachedName found = names.Find(symbols, name, packed, [](std::string_view fresh) {
+    return KeywordOf(fresh).value_or(TokenType::Identifier);
+  });
+  return {found.Type, found.Name};
 }
 
 // The operator or bracket that byte `c` starts: its type and its length,
@@ -307,8 +293,10 @@ Lexer::Lexer(std::string_view source, ir::SymbolTable* symbols)
       symbolOwner_(symbols == nullptr ? std::make_shared<ir::SymbolTable>() : nullptr),
       symbols_(symbols != nullptr ? symbols : symbolOwner_.get()),
       endsWithStop_(!source.empty() && source.back() == '\n') {
-  const std::size_t lastLineFeed = source.rfind('\n');
-  if (lastLineFeed != std::string_view::npos) lastLineFeed_ = lastLineFeed;
+  if (source.size() >= 16) {
+    const std::size_t stop = source.rfind('\n', source.size() - 16);
+    if (stop != std::string_view::npos) scanStop_ = stop;
+  }
 }
 
 Lexer::Char Lexer::Decode(std::size_t at) const {
@@ -426,7 +414,7 @@ std::size_t Lexer::Lex(Token* out, std::size_t capacity) {
       // A blank line leaves the line start pending for the next one.
       layoutDue_ = atLineStart_;
     }
-    if (!layoutDue_ && pos_ < lastLineFeed_) {
+    if (!layoutDue_ && pos_ < scanStop_) {
       n = ScanCommon(out, n, capacity);
       if (n == capacity || layoutDue_) continue;
     }
@@ -545,7 +533,7 @@ inline void Lexer::ScanToken(Token& out) {
       out = Identifier();
       return;
     }
-    const ScannedName scanned = ScanName(names_, *symbols_, text, p, size, length);
+    const ScannedName scanned = ScanName<false>(names_.Read(), *symbols_, text, p, size, length);
     pos_ = end;
     column_ = column + static_cast<int>(length);
     out.Value = std::string_view(text + p, length);
@@ -642,8 +630,9 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
   // The state lives in locals here and is stored back once at the end: a
   // store into a token could otherwise alias a member and force a reload.
   const char* const text = source_.data();
-  const std::size_t size = source_.size();
-  const std::size_t stop = lastLineFeed_;
+  const std::size_t stop = scanStop_;
+  ir::SymbolTable& symbols = *symbols_;
+  const NameCache::Reader names = names_.Read();
   std::size_t p = pos_;
   // Only ASCII is taken here, so within a line the column is the position
   // less a base; a line feed moves the base.
@@ -651,6 +640,9 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
   int line = line_;
   std::uint64_t lineWord = LineWord(line);
   int depth = parenDepth_;
+  // The indentation in force: the top of the stack, which only
+  // ScanIndentation changes.
+  int indent = indentStack_.back();
   // Whether the token before out[first] is a Newline: a line feed right
   // after one is dropped.
   const bool startsAfterNewline = anyToken_ && lastType_ == TokenType::Newline;
@@ -663,101 +655,119 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
   while (next != end) {
     unsigned char c = static_cast<unsigned char>(text[p]);
     while (kBlankBytes.table[c]) c = static_cast<unsigned char>(text[++p]);
-    const int column = static_cast<int>(static_cast<std::ptrdiff_t>(p) - columnBase);
-    Token& token = *next;
+    // Every token taken here is its own source text: a name, digits or an
+    // operator, `length` bytes from p.
+    TokenType type;
+    std::size_t length;
+    ir::Symbol name;
     if (kIdentifierStartBytes.table[c]) {
       const char* nameEnd = text + p + 1;
       while (kIdentifierBytes.table[static_cast<unsigned char>(*nameEnd)]) ++nameEnd;
-      const std::size_t stopAt = static_cast<std::size_t>(nameEnd - text);
-      const std::size_t length = stopAt - p;
-      const auto after = static_cast<unsigned char>(text[stopAt]);
+      length = static_cast<std::size_t>(nameEnd - (text + p));
+      const auto after = static_cast<unsigned char>(*nameEnd);
       // A name going on beyond ASCII, or a literal prefix: ScanToken's.
       if (after >= 0x80 || (length == 1 && (after == '\'' || after == '"'))) break;
-      token.Value = std::string_view(text + p, length);
-      const ScannedName scanned = ScanName(names_, *symbols_, text, p, size, length);
-      PutNumbers(token, scanned.Type, lineWord, column, static_cast<int>(length));
-      token.Name = scanned.Name;
-      p = stopAt;
-      ++next;
-      continue;
-    }
-    auto at = [&](std::size_t k) { return text[p + k]; };
-    TokenType type;
-    int length;
-    switch (c) {
-    case '\n': {
-      // The last line feed and what follows it are ScanToken's.
-      if (p == stop) goto done;
-      ++p;
-      ++line;
-      lineWord = LineWord(line);
-      columnBase = static_cast<std::ptrdiff_t>(p) - 1;
-      // Inside brackets a line feed is nothing, and the next line has no
-      // indentation.
-      if (depth > 0) continue;
-      if (next != first ? next[-1].Type != TokenType::Newline : !startsAfterNewline) {
-        token = Token{TokenType::Newline, "\\n", line - 1, 1, 1};
-        ++next;
-      }
-      std::size_t q = p;
-      while (text[q] == ' ') ++q;
-      const char d = text[q];
-      // A blank or comment line: the line feed ending it is dropped, and the
-      // next line starts again.
-      if (d == '\n' || d == '#') {
-        p = q;
-        continue;
-      }
-      // A tab or carriage return in the indentation, a dedent to no level
-      // of the stack or too little room: HandleIndentation's.
-      if (d == '\t' || d == '\r') {
-        lineStart = true;
-        goto done;
-      }
-      if (const int blanks = static_cast<int>(q - p); blanks != indentStack_.back()) {
-        std::size_t count = static_cast<std::size_t>(next - out);
-        const bool changed = ScanIndentation(out, count, capacity, blanks, line);
-        next = out + count;
-        if (!changed) {
+      const ScannedName scanned = ScanName<true>(names, symbols, text, p, 0, length);
+      type = scanned.Type;
+      name = scanned.Name;
+    } else {
+      auto at = [&](std::size_t k) { return text[p + k]; };
+      int operatorLength = 1;
+      // One switch over every byte taken here, so the operators' own cases
+      // are reached through the same jump table as digits and line feeds.
+      switch (c) {
+      case '\n': {
+        // The last line feed and what follows it are ScanToken's.
+        if (p == stop) goto done;
+        ++p;
+        ++line;
+        lineWord = LineWord(line);
+        columnBase = static_cast<std::ptrdiff_t>(p) - 1;
+        // Inside brackets a line feed is nothing, and the next line has no
+        // indentation.
+        if (depth > 0) continue;
+        if (next != first ? next[-1].Type != TokenType::Newline : !startsAfterNewline) {
+          Token& token = *next;
+          token.Value = std::string_view("\\n");
+          PutNumbers(token, TokenType::Newline, LineWord(line - 1), 1, 1);
+          token.Name = ir::Symbol();
+          ++next;
+        }
+        std::size_t q = p;
+        while (text[q] == ' ') ++q;
+        const char d = text[q];
+        // A blank or comment line: the line feed ending it is dropped, and the
+        // next line starts again.
+        if (d == '\n' || d == '#') {
+          p = q;
+          continue;
+        }
+        // A tab or carriage return in the indentation, a dedent to no level
+        // of the stack or too little room: HandleIndentation's.
+        if (d == '\t' || d == '\r') {
           lineStart = true;
           goto done;
         }
+        if (const int blanks = static_cast<int>(q - p); blanks != indent) {
+          std::size_t count = static_cast<std::size_t>(next - out);
+          const bool changed = ScanIndentation(out, count, capacity, blanks, line);
+          next = out + count;
+          if (!changed) {
+            lineStart = true;
+            goto done;
+          }
+          indent = blanks;
+        }
+        p = q;
+        continue;
       }
-      p = q;
-      continue;
-    }
-    case '#': {
-      std::size_t q = p + 1;
-      while (text[q] != '\n' && static_cast<unsigned char>(text[q]) < 0x80) ++q;
-      if (text[q] != '\n') goto done;
-      p = q;
-      continue;
-    }
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9': {
-      std::size_t stopAt = p + 1;
-      while (IsAsciiDigit(static_cast<unsigned char>(text[stopAt]))) ++stopAt;
-      if (kNumberContinuationBytes.table[static_cast<unsigned char>(text[stopAt])] ||
-          (c == '0' && stopAt != p + 1))
+      case '#': {
+        std::size_t q = p + 1;
+        while (text[q] != '\n' && static_cast<unsigned char>(text[q]) < 0x80) ++q;
+        if (text[q] != '\n') goto done;
+        p = q;
+        continue;
+      }
+      case '0': case '1': case '2': case '3': case '4':
+      case '5': case '6': case '7': case '8': case '9': {
+        std::size_t stopAt = p + 1;
+        while (IsAsciiDigit(static_cast<unsigned char>(text[stopAt]))) ++stopAt;
+        if (kNumberContinuationBytes.table[static_cast<unsigned char>(text[stopAt])] ||
+            (c == '0' && stopAt != p + 1))
+          goto done;
+        type = TokenType::Number;
+        length = stopAt - p;
+        goto scanned;
+      }
+      // Each operator byte as a constant, so each case keeps only its own
+      // branch of MatchOperator.
+#define TEVKO_OPERATOR_CASE(byte)                                           \
+      case byte:                                                            \
+        if (!MatchOperator(byte, at, depth, type, operatorLength)) goto done; \
+        break;
+      TEVKO_OPERATOR_CASE('@') TEVKO_OPERATOR_CASE('>') TEVKO_OPERATOR_CASE('=') TEVKO_OPERATOR_CASE('<')
+      TEVKO_OPERATOR_CASE(';') TEVKO_OPERATOR_CASE(':') TEVKO_OPERATOR_CASE('/') TEVKO_OPERATOR_CASE('.')
+      TEVKO_OPERATOR_CASE('-') TEVKO_OPERATOR_CASE(',') TEVKO_OPERATOR_CASE('+') TEVKO_OPERATOR_CASE('*')
+      TEVKO_OPERATOR_CASE('(') TEVKO_OPERATOR_CASE('[') TEVKO_OPERATOR_CASE('{') TEVKO_OPERATOR_CASE(')')
+      TEVKO_OPERATOR_CASE(']') TEVKO_OPERATOR_CASE('}') TEVKO_OPERATOR_CASE('&') TEVKO_OPERATOR_CASE('%')
+      TEVKO_OPERATOR_CASE('^') TEVKO_OPERATOR_CASE('|') TEVKO_OPERATOR_CASE('~') TEVKO_OPERATOR_CASE('!')
+#undef TEVKO_OPERATOR_CASE
+      default:
+        // Literals, other than ASCII, and errors: ScanToken's.
         goto done;
-      const auto digits = static_cast<int>(stopAt - p);
-      token.Value = std::string_view(text + p, stopAt - p);
-      PutNumbers(token, TokenType::Number, lineWord, column, digits);
-      token.Name = ir::Symbol();
-      p = stopAt;
+      }
+      length = static_cast<std::size_t>(operatorLength);
+    }
+  scanned:
+    {
+      Token& token = *next;
+      token.Value = std::string_view(text + p, length);
+      const int column = static_cast<int>(static_cast<std::ptrdiff_t>(p) - columnBase);
+      PutNumbers(token, type, lineWord, column, static_cast<int>(length));
+      token.Name = name;
+      p += length;
       ++next;
-      continue;
     }
-    default:
-      // Literals, other than ASCII, and errors: ScanToken's.
-      if (!MatchOperator(c, at, depth, type, length)) goto done;
-      break;
-    }
-    token.Value = TokenTypeText(type);
-    PutNumbers(token, type, lineWord, column, length);
-    token.Name = ir::Symbol();
-    p += static_cast<std::size_t>(length);
-    ++next;
   }
 done:
   pos_ = p;

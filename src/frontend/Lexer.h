@@ -151,10 +151,12 @@ private:
   // The text ends with a line feed, which neither a blank nor a name takes:
   // a scan over a name stops on it without checking the size.
   bool endsWithStop_ = false;
-  // Where the last line feed is (0 when there is none): before it, no scan
-  // over blanks, a name, digits or a comment can run past the text's end,
-  // since each stops on that line feed, so ScanCommon checks no bounds.
-  std::size_t lastLineFeed_ = 0;
+  // The last line feed with at least sixteen bytes after it (0 when there
+  // is none): before it, no scan over blanks, a name, digits or a comment
+  // can run past the text's end, since each stops on that line feed, and the
+  // sixteen bytes from the start of a name are all in the text, so
+  // ScanCommon checks no bounds. What follows it is ScanToken's.
+  std::size_t scanStop_ = 0;
   std::size_t pos_ = 0;
   int line_ = 1;
   int column_ = 1;

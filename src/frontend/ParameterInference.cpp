@@ -316,12 +316,16 @@ void Inference::FindAnyCalls() {
   // the function is handed on somewhere.
   for (std::size_t c = 0; c < candidates_.size(); ++c) escapes_[c] = named[c] != 0;
   if (std::find(escapes_.begin(), escapes_.end(), true) != escapes_.end()) FindAliasCalls();
+  someNeverRun_ = false;
+  for (std::size_t c = 0; c < candidates_.size(); ++c)
+    someNeverRun_ = someNeverRun_ || (!called_[c] && !escapes_[c]);
 }
 
 // A candidate no call names and no value hands on is never run: what its
 // calls pass cannot reach a print. `main` is run without a call.
 bool Inference::NeverRun(const FunctionDef* f) const {
-  if (f == nullptr || f->Name == "main") return false;
+  // Asked at every call site: most programs call every candidate.
+  if (!someNeverRun_ || f == nullptr || f->Name == "main") return false;
   const std::uint32_t* found = candidateByName_.Find(f->Name);
   if (found == nullptr || bodies_[candidates_[*found].Body].Function != f) return false;
   return !called_[*found] && !escapes_[*found];
@@ -329,13 +333,18 @@ bool Inference::NeverRun(const FunctionDef* f) const {
 
 void Inference::NoteBoolForms() {
   // The functions returning bool by now: every definition of the name does.
+  // Every look-up reads a name it does not hold as one that does not return
+  // bool, so only the names of bool functions are entered: most programs
+  // have few.
   boolFunctions_.Clear();
   for (const ProgramNode* tree : trees_)
-    for (const FunctionDef* f : tree->Functions) {
-      const bool returnsBool = f->ReturnType == "bool";
-      if (bool* known = boolFunctions_.Find(f->Name)) *known = *known && returnsBool;
-      else boolFunctions_.Insert(f->Name, returnsBool);
-    }
+    for (const FunctionDef* f : tree->Functions)
+      if (f->ReturnType == "bool") boolFunctions_[f->Name] = true;
+  if (!boolFunctions_.empty())
+    for (const ProgramNode* tree : trees_)
+      for (const FunctionDef* f : tree->Functions)
+        if (f->ReturnType != "bool")
+          if (bool* known = boolFunctions_.Find(f->Name)) *known = false;
   for (const AnyCall& site : anyCalls_) {
     if (NeverRun(site.Enclosing)) continue;
     const Candidate& candidate = candidates_[site.Candidate];

@@ -167,6 +167,9 @@ private:
   std::vector<bool> escapes_;
   std::vector<bool> called_;
   bool NeverRun(const FunctionDef* f) const;
+  // Whether some candidate is neither called nor handed on, once the walk
+  // over every call has told.
+  bool someNeverRun_ = true;
   SymbolMap<bool> boolFunctions_;
   void FindAnyCalls();
   void NoteBoolForms();

@@ -175,6 +175,21 @@ void Inference::WidenFromEveryCall(std::uint32_t slots, bool widened) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> order(start.back());
   for (std::uint32_t i = 0; i < anyCalls_.size(); ++i)
     if (const std::uint32_t b = bodyOfSite[i]; b != kNoBody) order[start[b]++] = {b, i};
+  // What each parameter slot holds, read once from its type's text here and
+  // kept up to date as the rounds below widen it: only they change it.
+  constexpr std::uint8_t kBool = 0xFF;   // typed bool: never widened
+  constexpr std::uint8_t kOther = 0xFE;  // a type that is no integer of the pass
+  std::vector<std::uint8_t> held(slots, static_cast<std::uint8_t>(IntType::None));
+  for (const Candidate& c : candidates_) {
+    const FunctionDef& f = *bodies_[c.Body].Function;
+    for (std::size_t p = 0; p < f.Params.size(); ++p) {
+      const ir::Symbol type = f.Params[p].Type;
+      if (type.empty()) continue;
+      const IntType named = FromText(type);
+      held[c.FirstSlot + p] =
+          type == "bool" ? kBool : named == IntType::None ? kOther : static_cast<std::uint8_t>(named);
+    }
+  }
   ScopeTypes scope;
   const ScopeTypes noNames;
   // Each parameter and return widens at most three times.
@@ -187,23 +202,22 @@ void Inference::WidenFromEveryCall(std::uint32_t slots, bool widened) {
       const Candidate& candidate = candidates_[site.Candidate];
       FunctionDef& f = *bodies_[candidate.Body].Function;
       ForEachBoundArgument(*site.Call, f, [&](std::size_t index, const Expression* value) {
-        if (!untypedSlots_[candidate.FirstSlot + index]) return;
-        Param& param = f.Params[index];
-        if (param.Type == "bool") return;
+        const std::uint32_t slot = candidate.FirstSlot + static_cast<std::uint32_t>(index);
+        if (!untypedSlots_[slot] || held[slot] == kBool) return;
         const bool needsScope = NeedsScope(value, site.Enclosing);
         if (needsScope && b != filled) {
           FillCallScope(b, scope);
           filled = b;
         }
         const std::optional<IntType> type = ArgumentType(value, needsScope ? scope : noNames, site.Enclosing, 0);
-        if (!type) return;
-        const IntType current = param.Type.empty() ? IntType::None : FromText(param.Type);
-        if (!param.Type.empty() && current == IntType::None) return;
+        if (!type || held[slot] == kOther) return;
+        const auto current = static_cast<IntType>(held[slot]);
         IntType joined = current;
         JoinInto(joined, *type);
-        joined = SlotType(candidate.FirstSlot + static_cast<std::uint32_t>(index), joined);
+        joined = SlotType(slot, joined);
         if (joined == current) return;
-        param.Type = f.Name.Table()->Intern(TextOf(joined));
+        f.Params[index].Type = f.Name.Table()->Intern(TextOf(joined));
+        held[slot] = static_cast<std::uint8_t>(joined);
         changed = true;
       });
     }

@@ -525,5 +525,46 @@ TEST(LexerNames, NamesSharingBytesOrLengthsGetTheirOwnSymbols) {
   for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(ids.at(names[k]), k) << names[k];
 }
 
+// The lexer's memory of recent names holds keywords beside identifiers: met
+// again, in any order and after being pushed out, a keyword stays a keyword
+// without a symbol and a name of nearly the same bytes stays an identifier,
+// on the common scan and in the last line after the final line feed.
+TEST(LexerNames, KeywordsAndNamesKeepTheirTypesWhenMetAgain) {
+  std::vector<std::string> words;
+  for (int i = 0; i < kKeywordCount; ++i) words.emplace_back(TokenTypeText(static_cast<TT>(i)));
+  for (const char* name : {"def_", "d", "iff", "i", "in_", "inn", "Nonlocal", "nonlocal1", "continue_",
+                           "continues", "isinstance", "lambda_x", "finallyy", "True1", "Nonee"})
+    words.emplace_back(name);
+  std::string source;
+  for (int round = 0; round < 3; ++round) {
+    // Forwards, then backwards: each word follows different ones each time.
+    for (std::size_t k = 0; k < words.size(); ++k) {
+      source += words[round == 1 ? words.size() - 1 - k : k];
+      source += " x";
+      source += std::to_string(k);
+      source += '\n';
+    }
+    for (int k = 0; k < 2000; ++k) {
+      source += 'n';
+      source += std::to_string(k);
+      source += '\n';
+    }
+  }
+  source += "elif iff lambda d";  // no final line feed
+  auto expected = [](std::string_view text) { return Lexer::Keyword(text).value_or(TT::Identifier); };
+  int checked = 0;
+  for (const Token& t : Lex(source)) {
+    if (t.Type == TT::Newline || t.Type == TT::EndOfFile) continue;
+    SCOPED_TRACE(std::string(t.Value) + " at line " + std::to_string(t.Line));
+    EXPECT_EQ(t.Type, expected(t.Value));
+    EXPECT_EQ(t.Name.IsSet(), t.Type == TT::Identifier);
+    if (t.Name.IsSet()) {
+      EXPECT_EQ(t.Name.View(), t.Value);
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, static_cast<int>(3 * (2 * words.size() + 2000) + 4));
+}
+
 } // namespace
 } // namespace tevko::frontend

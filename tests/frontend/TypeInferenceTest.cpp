@@ -227,6 +227,15 @@ TEST(TypeInferenceTest, AcrossModules) {
   EXPECT_EQ(Infer({"def r() -> uint8:\n    return 1\ndef f(x):\n    pass\nf(r())\n",
                    "def r() -> uint16:\n    return 2\n"}),
             "r() -> uint8\nf(x: uint16) -> void\nr() -> uint16\n");
+  // A call is a bool only when every definition of its callee's name returns
+  // one, whichever module comes first.
+  const std::string boolG = "def g() -> bool:\n    return True\n";
+  const std::string byteG = "def g() -> uint8:\n    return 2\n";
+  const std::string callsG = "def f(x):\n    pass\nf(g())\n";
+  EXPECT_EQ(Infer({boolG + callsG, "def g() -> bool:\n    return False\n"}),
+            "g() -> bool\nf(x: bool) -> void\ng() -> bool\n");
+  EXPECT_EQ(Infer({boolG + callsG, byteG}), "g() -> bool\nf(x: uint8) -> void\ng() -> uint8\n");
+  EXPECT_EQ(Infer({byteG + callsG, boolG}), "g() -> uint8\nf(x: int32) -> void\ng() -> bool\n");
 }
 
 TEST(TypeInferenceTest, ModuleListedTwiceIsInferredOnce) {
