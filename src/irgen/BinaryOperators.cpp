@@ -406,6 +406,12 @@ ValPtr BinaryOperators::VisitIntegerBinary(BinaryExpr& e, const ValPtr& left, co
   }
 
   const bool shift = op == BinaryOp::LShift || op == BinaryOp::RShift;
+  // A constant shifted by a constant count of 32 or more folds to Python's
+  // value (7 >> 40 is 0, -7 >> 40 is -1; 0 << 40 is 0): the IR's shift
+  // would take the count modulo 32.
+  if (shift && ca && cb && *cb >= 32 && Gen.State.StringTexts.find(*cb) == nullptr)
+    if (const std::optional<std::int64_t> exact = FoldedExactly(Gen, op, *ca, *cb))
+      return Gen.Const(PatternOf(*exact));
   if (shift && cb) ShiftCounts(Gen).CheckConstantCount(*cb);
   if (ca && cb && !zeroDivisor) {
     // A result past 32 bits would wrap (65536 * 65536 gave 0); inside a cast
