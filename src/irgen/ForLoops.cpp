@@ -8,6 +8,7 @@
 #include "frontend/NodeChildren.h"
 #include "irgen/Generator.h"
 #include "irgen/ForLoops.h"
+#include "irgen/Assignments.h"
 #include "irgen/Branches.h"
 #include "irgen/ValueRanges.h"
 #include "irgen/CompileTimeDicts.h"
@@ -274,8 +275,11 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
 
   std::string globalKey;
   const std::string* global = LoopNames(Gen).LoopGlobal(std::string(f.Var.Text()), globalKey);
-  const DataType counterType =
-      LoopNames(Gen).RangeCounterType(start, stop, step, global != nullptr ? std::string() : q);
+  DataType counterType = LoopNames(Gen).RangeCounterType(start, stop, step, global != nullptr ? std::string() : q);
+  // A name the loop types first and the function steps (`i += 300` after
+  // the loop, `i *= 2` in it) is int32, as one typed by its first value.
+  const bool fresh = global == nullptr && !Gen.State.VarTypes.contains(q);
+  if (fresh) counterType = Assignments(Gen).SteppedLocalType(f.Var.Str(), counterType, start, nullptr);
   // The writes collected above: the body has not changed since.
   LoopWrittenValues(Gen).ForgetLoopWrittenValues(writes, Gen.BodySize());
   Gen.State.Constants.erase(q);
@@ -284,6 +288,10 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
     Gen.State.Constants.erase(*global);
     v = ir::Make<ir::Variable>(Gen.Sym(*global), Gen.State.GlobalTypes.at(*global));
   } else {
+    // A name the loop gives its first value is typed by the range: a later
+    // store of a value the type cannot hold (`i = -1` after the loop) is
+    // refused as for a name typed by its first value, not cut.
+    if (fresh) Gen.Facts().FirstValueTyped.insert(q);
     Gen.State.VarTypes[q] = counterType;
     v = ir::Make<ir::Variable>(Gen.Sym(q), counterType);
   }
