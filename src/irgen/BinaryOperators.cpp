@@ -543,7 +543,7 @@ ValPtr BinaryOperators::VisitLogical(BinaryExpr& e) {
 ValPtr BinaryOperators::FinishLogical(BinaryExpr& e, const ValPtr& a) {
   const bool isAnd = e.Op == BinaryOp::And;
   if (auto ca = ir::ConstantValue(*a)) {
-    if ((*ca == 0) == isAnd) return a;
+    if (!OperandKinds(Gen).ConstantTruth(*e.Left, *ca) == isAnd) return a;
     return Gen.VisitExpression(*e.Right);
   }
   // The value of `a and b` is a or b: the temporary takes both types, and the

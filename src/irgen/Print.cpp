@@ -533,7 +533,7 @@ std::optional<std::string> OutputStreams::StaticStringOfChoice(const TernaryExpr
     if (HoldsCall(choice->Condition)) return std::nullopt;
     const std::optional<std::int32_t> decided = ir::ConstantValue(*Gen.VisitExpression(*choice->Condition));
     if (!decided) return std::nullopt;
-    return *decided != 0 ? yes : no;
+    return OperandKinds(Gen).ConstantTruth(*choice->Condition, *decided) ? yes : no;
   }
 }
 

@@ -10,11 +10,13 @@ values and `in` tests, default and keyword arguments, enumerate and
 reversed, generators and class attributes counted from __init__, and uint32
 values at or above 2**31 (in arrays and lists too, and beside negative
 values), True and False carried by unpacking, parameters, results and
-attributes, shifts by counts known only at run time, and shifts and
-powers of constants decided while compiling. Like the mended
+attributes, shifts by counts known only at run time, shifts and
+powers of constants decided while compiling, loop variables stepped after
+their loops, asserts over texts, arithmetic over mixed widths and signs,
+and globals stepped through `global` statements. Like the mended
 forms they draw on a random sequence of their own, so the rest of a seed's
-program stays as it was; every value but the uint32 and shift forms' stays
-well inside int16."""
+program stays as it was; every value but the uint32, shift and
+mixed-width forms' stays well inside int16."""
 
 import random
 
