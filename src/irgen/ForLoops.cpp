@@ -278,8 +278,11 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
   DataType counterType = LoopNames(Gen).RangeCounterType(start, stop, step, global != nullptr ? std::string() : q);
   // A name the loop types first and the function steps (`i += 300` after
   // the loop, `i *= 2` in it) is int32, as one typed by its first value.
+  // Only a name the body writes or the code after reads can be stepped.
   const bool fresh = global == nullptr && !Gen.State.VarTypes.contains(q);
-  if (fresh) counterType = Assignments(Gen).SteppedLocalType(f.Var.Str(), counterType, start, nullptr);
+  const bool usedAfter = !bodyWritesVar && global == nullptr && VariableUsedOutsideLoop(f);
+  if (fresh && (bodyWritesVar || usedAfter))
+    counterType = Assignments(Gen).SteppedLocalType(f.Var.Str(), counterType, start, nullptr);
   // The writes collected above: the body has not changed since.
   LoopWrittenValues(Gen).ForgetLoopWrittenValues(writes, Gen.BodySize());
   Gen.State.Constants.erase(q);
@@ -300,8 +303,7 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
   // and gives the variable its value at the head of each iteration. So does
   // a loop whose variable is read after it: counting in the variable would
   // leave it one step past the last value the loop gave it.
-  bool hidden = global != nullptr || bodyWritesVar;
-  if (!hidden) hidden = VariableUsedOutsideLoop(f);
+  const bool hidden = global != nullptr || bodyWritesVar || usedAfter;
   ValPtr counter = v;
   if (hidden) {
     const std::string name = q + "__for" + std::to_string(Gen.Names.ReserveTemporaryNumbers(1));

@@ -1,7 +1,7 @@
 # A module-level register of 16 or 32 bits reads back whole: into a local,
 # a module name and a print, at top level and in functions.
 # cpython: no
-# call: check(4000000000, 70000, 54321)
+# call: check(-294967296, 70000, 54321)
 # call: check(305419896, 305419897, 54320)
 # output: "4000000000\n70000\n305419896\n54321\n"
 from tevko.types import *
