@@ -536,6 +536,12 @@ ValPtr BinaryOperators::VisitMembership(BinaryExpr& e) {
 }
 
 ValPtr BinaryOperators::VisitLogical(BinaryExpr& e) {
+  // The value of `a or b` is one of its operands: between texts, a text the
+  // value would hold only as its number.
+  if (OperandForms(Gen).IsTextOperand(*e.Left) || OperandForms(Gen).IsTextOperand(*e.Right))
+    throw Gen.UserError(std::string("'") + (e.Op == BinaryOp::And ? "and" : "or") +
+                        "' gives one of its operands, and a text cannot be given so; choose the text with an "
+                        "if statement, as in if s: y = s else: y = \"none\"");
   const SharedChainOperand shared(Gen, e);
   return FinishLogical(e, Gen.VisitExpression(*e.Left));
 }
