@@ -538,7 +538,7 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
       DataType candidate = Gen.State.GlobalTypes.at(g);
       if (ir::Is<ir::FloatConstant>(v))
         candidate = DataType::FLOAT;
-      else if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v))
+      else if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v) || ir::Is<ir::MemoryAddress>(v))
         candidate = ir::TypeOf(*v);
       else if (const std::optional<DataType> tier = ir::Is<ir::Constant>(v) ? CastTier(*s.Value) : std::nullopt) {
         // A cast the scan did not fold (`s = uint16(G)` with G 256) was cut
@@ -730,7 +730,9 @@ void Assignments::RecordStoredValue(const std::string& name, const Expression& s
 }
 
 DataType Assignments::FirstValueType(const AssignStmt& s, const ValPtr& v, const std::string& name) {
-  if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v)) return SteppedLocalType(name, ir::TypeOf(*v), v, s.Value);
+  // A register read (`x = REG.value`) holds the register's width.
+  if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v) || ir::Is<ir::MemoryAddress>(v))
+    return SteppedLocalType(name, ir::TypeOf(*v), v, s.Value);
   if (ir::Is<ir::FloatConstant>(v)) return DataType::FLOAT;
   if (!ir::Is<ir::Constant>(v)) return DataType::UINT8;
   if (const auto* call = As<CallExpr>(s.Value))

@@ -406,6 +406,12 @@ ValPtr BinaryOperators::VisitIntegerBinary(BinaryExpr& e, const ValPtr& left, co
   }
 
   const bool shift = op == BinaryOp::LShift || op == BinaryOp::RShift;
+  // A constant shifted by a constant count of 32 or more folds to Python's
+  // value (7 >> 40 is 0, -7 >> 40 is -1; 0 << 40 is 0): the IR's shift
+  // would take the count modulo 32.
+  if (shift && ca && cb && *cb >= 32 && Gen.State.StringTexts.find(*cb) == nullptr)
+    if (const std::optional<std::int64_t> exact = FoldedExactly(Gen, op, *ca, *cb))
+      return Gen.Const(PatternOf(*exact));
   if (shift && cb) ShiftCounts(Gen).CheckConstantCount(*cb);
   if (ca && cb && !zeroDivisor) {
     // A result past 32 bits would wrap (65536 * 65536 gave 0); inside a cast
@@ -530,6 +536,12 @@ ValPtr BinaryOperators::VisitMembership(BinaryExpr& e) {
 }
 
 ValPtr BinaryOperators::VisitLogical(BinaryExpr& e) {
+  // The value of `a or b` is one of its operands: between texts, a text the
+  // value would hold only as its number.
+  if (OperandForms(Gen).IsTextOperand(*e.Left) || OperandForms(Gen).IsTextOperand(*e.Right))
+    throw Gen.UserError(std::string("'") + (e.Op == BinaryOp::And ? "and" : "or") +
+                        "' gives one of its operands, and a text cannot be given so; choose the text with an "
+                        "if statement, as in if s: y = s else: y = \"none\"");
   const SharedChainOperand shared(Gen, e);
   return FinishLogical(e, Gen.VisitExpression(*e.Left));
 }
@@ -537,7 +549,7 @@ ValPtr BinaryOperators::VisitLogical(BinaryExpr& e) {
 ValPtr BinaryOperators::FinishLogical(BinaryExpr& e, const ValPtr& a) {
   const bool isAnd = e.Op == BinaryOp::And;
   if (auto ca = ir::ConstantValue(*a)) {
-    if ((*ca == 0) == isAnd) return a;
+    if (!OperandKinds(Gen).ConstantTruth(*e.Left, *ca) == isAnd) return a;
     return Gen.VisitExpression(*e.Right);
   }
   // The value of `a and b` is a or b: the temporary takes both types, and the

@@ -4,6 +4,7 @@
 // can run, and the values of names a loop writes are dropped before it.
 #include "irgen/Generator.h"
 #include "irgen/Branches.h"
+#include "irgen/OperandKinds.h"
 #include "irgen/Errors.h"
 #include "irgen/Conditions.h"
 #include "irgen/LoopWrites.h"
@@ -139,7 +140,7 @@ void Branches::VisitIf(IfStmt& s) {
     if (r == 0) {
       ValPtr value = Gen.VisitExpression(cond);
       if (auto c = ir::ConstantValue(*value)) {
-        r = *c != 0 ? 2 : -1;
+        r = OperandKinds(Gen).ConstantTruth(cond, *c) ? 2 : -1;
         if (r == -1 && (!isFirst || hasMore)) Gen.Emit(ir::Make<ir::Jump>(next));
       } else {
         Gen.Emit(ir::Make<ir::JumpIfZero>(value, next));
@@ -392,7 +393,7 @@ void Branches::VisitWhile(WhileStmt& w) {
     if (r == 0) {
       ValPtr value = Gen.VisitExpression(*condition);
       if (auto c = ir::ConstantValue(*value)) {
-        if (*c == 0) Gen.Emit(ir::Make<ir::Jump>(end));
+        if (!OperandKinds(Gen).ConstantTruth(*condition, *c)) Gen.Emit(ir::Make<ir::Jump>(end));
       } else {
         Gen.Emit(ir::Make<ir::JumpIfZero>(value, end));
       }

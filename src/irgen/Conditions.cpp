@@ -13,6 +13,7 @@
 #include "irgen/BinaryOperators.h"
 #include "irgen/Assignments.h"
 #include "irgen/Conditions.h"
+#include "irgen/OperandKinds.h"
 #include "irgen/CompileTimeDicts.h"
 #include "irgen/TypedLists.h"
 #include "irgen/InstanceLookup.h"
@@ -302,8 +303,9 @@ int Conditions::EmitSubResult(Expression& e, const ir::Symbol& label, bool jumpI
   if (const int r = EmitOptimizedConditionalJump(e, label, jumpIfTrue); r != 0) return r;
   ValPtr value = Gen.VisitExpression(e);
   if (auto c = ir::ConstantValue(*value)) {
-    if ((*c != 0) == jumpIfTrue) Gen.Emit(ir::Make<ir::Jump>(label));
-    return *c != 0 ? 2 : -1;
+    const bool holds = OperandKinds(Gen).ConstantTruth(e, *c);
+    if (holds == jumpIfTrue) Gen.Emit(ir::Make<ir::Jump>(label));
+    return holds ? 2 : -1;
   }
   if (jumpIfTrue)
     Gen.Emit(ir::Make<ir::JumpIfNotZero>(value, label));

@@ -118,9 +118,12 @@ std::optional<std::int64_t> Generator::FoldConstant(const Expression* e, Constan
       const std::int32_t wrapped = *ir::EvaluateBinary(op, PatternOf(*a), PatternOf(*b));
       const std::optional<std::int64_t> exact = ExactBinary(binary.Op, *a, *b);
       // -2**31 // -1 is 2**31, a uint32's value.
-      if (exact && FitsInWord(*exact) && (wide || PatternOf(*exact) == wrapped)) return *exact;
-      // Only a shift has no exact value: by a negative count (refused where
-      // the shift is lowered) or by 32 places or more.
+      // A right shift by 32 places or more keeps Python's value (0 or -1), as
+      // its lowering does.
+      if (exact && FitsInWord(*exact) && (wide || PatternOf(*exact) == wrapped || binary.Op == BinaryOp::RShift))
+        return *exact;
+      // Only a left shift has no exact value: by a negative count (refused
+      // where the shift is lowered) or by 32 places or more.
       failure = exact || *b >= 0 ? ConstantFailure::TooLarge : ConstantFailure::NotConstant;
       return std::nullopt;
     }

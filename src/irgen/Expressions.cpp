@@ -216,6 +216,7 @@ ValPtr Generator::VisitUnary(UnaryExpr& u) {
         return ExactValue(*this, result);
       return Const(PatternOf(result));
     }
+    if (u.Op == UnaryOp::Not) return Const(OperandKinds(*this).ConstantTruth(*u.Operand, *value) ? 0 : 1);
     return Const(ir::EvaluateUnary(MapUnaryOp(u.Op), *value));
   }
   if (u.Op == UnaryOp::Deref) {
@@ -250,7 +251,7 @@ ValPtr Generator::VisitUnary(UnaryExpr& u) {
 ValPtr Generator::VisitTernary(TernaryExpr& t) {
   ValPtr condition = VisitExpression(*t.Condition);
   if (auto value = ir::ConstantValue(*condition)) {
-    Expression& chosen = *value == 0 ? *t.FalseValue : *t.TrueValue;
+    Expression& chosen = OperandKinds(*this).ConstantTruth(*t.Condition, *value) ? *t.TrueValue : *t.FalseValue;
     Fn.DecidedChoices[&t] = &chosen;
     return VisitExpression(chosen);
   }

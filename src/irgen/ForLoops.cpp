@@ -8,6 +8,7 @@
 #include "frontend/NodeChildren.h"
 #include "irgen/Generator.h"
 #include "irgen/ForLoops.h"
+#include "irgen/Assignments.h"
 #include "irgen/Branches.h"
 #include "irgen/ValueRanges.h"
 #include "irgen/CompileTimeDicts.h"
@@ -274,8 +275,14 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
 
   std::string globalKey;
   const std::string* global = LoopNames(Gen).LoopGlobal(std::string(f.Var.Text()), globalKey);
-  const DataType counterType =
-      LoopNames(Gen).RangeCounterType(start, stop, step, global != nullptr ? std::string() : q);
+  DataType counterType = LoopNames(Gen).RangeCounterType(start, stop, step, global != nullptr ? std::string() : q);
+  // A name the loop types first and the function steps (`i += 300` after
+  // the loop, `i *= 2` in it) is int32, as one typed by its first value.
+  // Only a name the body writes or the code after reads can be stepped.
+  const bool fresh = global == nullptr && !Gen.State.VarTypes.contains(q);
+  const bool usedAfter = !bodyWritesVar && global == nullptr && VariableUsedOutsideLoop(f);
+  if (fresh && (bodyWritesVar || usedAfter))
+    counterType = Assignments(Gen).SteppedLocalType(f.Var.Str(), counterType, start, nullptr);
   // The writes collected above: the body has not changed since.
   LoopWrittenValues(Gen).ForgetLoopWrittenValues(writes, Gen.BodySize());
   Gen.State.Constants.erase(q);
@@ -284,6 +291,10 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
     Gen.State.Constants.erase(*global);
     v = ir::Make<ir::Variable>(Gen.Sym(*global), Gen.State.GlobalTypes.at(*global));
   } else {
+    // A name the loop gives its first value is typed by the range: a later
+    // store of a value the type cannot hold (`i = -1` after the loop) is
+    // refused as for a name typed by its first value, not cut.
+    if (fresh) Gen.Facts().FirstValueTyped.insert(q);
     Gen.State.VarTypes[q] = counterType;
     v = ir::Make<ir::Variable>(Gen.Sym(q), counterType);
   }
@@ -292,8 +303,7 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
   // and gives the variable its value at the head of each iteration. So does
   // a loop whose variable is read after it: counting in the variable would
   // leave it one step past the last value the loop gave it.
-  bool hidden = global != nullptr || bodyWritesVar;
-  if (!hidden) hidden = VariableUsedOutsideLoop(f);
+  const bool hidden = global != nullptr || bodyWritesVar || usedAfter;
   ValPtr counter = v;
   if (hidden) {
     const std::string name = q + "__for" + std::to_string(Gen.Names.ReserveTemporaryNumbers(1));

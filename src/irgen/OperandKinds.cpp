@@ -81,6 +81,13 @@ std::optional<std::string> OperandKinds::RepeatedText(const BinaryExpr& e) {
   return out;
 }
 
+bool OperandKinds::ConstantTruth(const Expression& e, std::int32_t c) const {
+  // Texts' ids start at 256; most constants tested are below.
+  if (c < 256) return c != 0;
+  const std::string* text = Gen.State.StringTexts.find(c);
+  return text == nullptr || !text->empty() || !OperandForms(Gen).IsTextOperand(e);
+}
+
 ValPtr OperandKinds::TryVisitNonNumberOperands(BinaryExpr& e) {
   const BinaryOp op = e.Op;
   const bool arithmetic = IsArithmeticOperator(op);

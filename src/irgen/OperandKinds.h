@@ -43,6 +43,9 @@ class OperandKinds {
   // is refused; a list under an arithmetic or comparison operator is
   // refused. Null when both operands are numbers.
   ir::ValPtr TryVisitNonNumberOperands(frontend::BinaryExpr& e);
+  // The truth of `e`, lowered to the constant `c`: a text is true unless it
+  // is empty, whose id is no zero.
+  bool ConstantTruth(const frontend::Expression& e, std::int32_t c) const;
 
  private:
   Generator& Gen;

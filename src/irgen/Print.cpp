@@ -227,7 +227,8 @@ void OutputStreams::EmitStreamVal(const std::string& writeFloat, const ValPtr& v
   DataType type = DataType::UINT8;
   if (forced) {
     type = *forced;
-  } else if (ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v)) {
+  } else if (ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v) || ir::Is<ir::MemoryAddress>(v)) {
+    // A register is written at its own width (a uint32 register is no byte).
     type = ir::TypeOf(*v);
   } else if (std::optional<std::int32_t> c = ir::ConstantValue(*v)) {
     // A negative constant below the 16-bit range keeps its value in 32 bits.
@@ -532,7 +533,7 @@ std::optional<std::string> OutputStreams::StaticStringOfChoice(const TernaryExpr
     if (HoldsCall(choice->Condition)) return std::nullopt;
     const std::optional<std::int32_t> decided = ir::ConstantValue(*Gen.VisitExpression(*choice->Condition));
     if (!decided) return std::nullopt;
-    return *decided != 0 ? yes : no;
+    return OperandKinds(Gen).ConstantTruth(*choice->Condition, *decided) ? yes : no;
   }
 }
 

@@ -84,8 +84,10 @@ DataType NegationResultType(DataType operand, ValueRange range, bool complement)
   const RangeInt shift = complement ? 1 : 0;
   const ValueRange result{-range.Max - shift, -range.Min - shift};
   if (result.Within(RangeOfType(operand))) return operand;
-  // A signed operand overflows only at its minimum; its type is kept.
-  if (ir::DataTypeExtensions::IsSigned(operand)) return operand;
+  // A signed operand overflows only at its minimum, whose negation Python
+  // gives exactly (-(-128) is 128): the next signed type holds it; an
+  // int32's keeps its type.
+  if (operand == DataType::INT32) return operand;
   return SignedTypeHolding(result);
 }
 

@@ -10,6 +10,8 @@
 #include "irgen/InstanceLookup.h"
 #include "irgen/WithAndAssert.h"
 #include "irgen/OperatorMaps.h"
+#include "irgen/OutputStreams.h"
+#include "irgen/Comparisons.h"
 #include "irgen/WideConstants.h"
 
 namespace tevko::irgen {
@@ -18,60 +20,114 @@ using namespace tevko::frontend;
 using ir::DataType;
 using ir::ValPtr;
 
-std::optional<std::int64_t> WithAndAssert::FoldCondition(const Expression* e) {
+namespace {
+
+bool Truth(const AssertOperand& v) { return v.Text ? !v.Text->empty() : v.Number != 0; }
+
+AssertOperand Number(std::int64_t n) { return AssertOperand{n, std::nullopt}; }
+
+} // namespace
+
+std::optional<AssertOperand> WithAndAssert::FoldTextOperator(BinaryOp op, const AssertOperand& a,
+                                                             const AssertOperand& b) {
+  auto kind = [](const AssertOperand& v) { return v.Text ? std::string("'str'") : std::string("'int'"); };
+  if (op == BinaryOp::In || op == BinaryOp::NotIn) {
+    if (!b.Text) return std::nullopt;
+    if (!a.Text)
+      throw Gen.TypedError<common::TypeError>("'in <string>' requires string as left operand, not int");
+    const bool found = b.Text->find(*a.Text) != std::string::npos;
+    return Number(found == (op == BinaryOp::In) ? 1 : 0);
+  }
+  if (IsComparison(op)) {
+    // A text never equals a number; UTF-8 bytes order as their code points.
+    if (a.Text && b.Text) return Number(ComparisonHolds(op, *a.Text, *b.Text) ? 1 : 0);
+    if (op == BinaryOp::Equal || op == BinaryOp::NotEqual) return Number(op == BinaryOp::NotEqual ? 1 : 0);
+    throw Gen.TypedError<common::TypeError>("'" + std::string(BinaryOpSymbol(op)) +
+                                            "' not supported between instances of " + kind(a) + " and " + kind(b));
+  }
+  if (op == BinaryOp::And || op == BinaryOp::Or) return std::nullopt;
+  throw Gen.TypedError<common::TypeError>("operator '" + std::string(BinaryOpSymbol(op)) +
+                                          "' is not supported on string values");
+}
+
+std::optional<AssertOperand> WithAndAssert::FoldCondition(const Expression* e) {
   if (e == nullptr) return std::nullopt;
   ExpressionDepthGuard depth(Gen);
+  // A text stands for its characters here, not for the id the lowering
+  // gives it: ids follow the order texts are met in.
+  if (Is<StringLiteral>(e) || Gen.IsCompileTimeString(*e)) {
+    std::optional<std::string> text = OutputStreams(Gen).StaticStringOf(*e);
+    if (!text) return std::nullopt;
+    return AssertOperand{0, std::move(text)};
+  }
   switch (e->Kind) {
     case NodeKind::BooleanLiteral:
-      return Cast<BooleanLiteral>(e)->Value ? 1 : 0;
+      return Number(Cast<BooleanLiteral>(e)->Value ? 1 : 0);
     case NodeKind::UnaryExpr: {
       const auto& unary = *Cast<UnaryExpr>(e);
       if (unary.Op != UnaryOp::Not && unary.Op != UnaryOp::Negate && unary.Op != UnaryOp::BitNot)
         return std::nullopt;
-      const std::optional<std::int64_t> a = FoldCondition(unary.Operand);
+      const std::optional<AssertOperand> a = FoldCondition(unary.Operand);
       if (!a) return std::nullopt;
-      if (unary.Op == UnaryOp::Not) return *a == 0 ? 1 : 0;
-      const std::int64_t exact = unary.Op == UnaryOp::Negate ? -*a : -*a - 1;
+      if (unary.Op == UnaryOp::Not) return Number(Truth(*a) ? 0 : 1);
+      if (a->Text)
+        throw Gen.TypedError<common::TypeError>(std::string("bad operand type for unary ") +
+                                                (unary.Op == UnaryOp::Negate ? "-" : "~") + ": 'str'");
+      const std::int64_t exact = unary.Op == UnaryOp::Negate ? -a->Number : -a->Number - 1;
       if (!FitsInWord(exact)) throw Gen.TypedError<common::ValueError>(kTooLargeMessage);
-      return exact;
+      return Number(exact);
     }
     case NodeKind::BinaryExpr: {
       const auto& binary = *Cast<BinaryExpr>(e);
       if (binary.Op == BinaryOp::And || binary.Op == BinaryOp::Or) {
         // Python's short circuit: the right side decides only when the left
         // does not.
-        const std::optional<std::int64_t> a = FoldCondition(binary.Left);
+        std::optional<AssertOperand> a = FoldCondition(binary.Left);
         if (!a) return std::nullopt;
-        if ((binary.Op == BinaryOp::And) == (*a == 0)) return *a;
+        if ((binary.Op == BinaryOp::And) != Truth(*a)) return a;
         return FoldCondition(binary.Right);
       }
+      const bool membership = binary.Op == BinaryOp::In || binary.Op == BinaryOp::NotIn;
       switch (binary.Op) {
         case BinaryOp::Equal: case BinaryOp::NotEqual: case BinaryOp::Less: case BinaryOp::Greater:
         case BinaryOp::LessEq: case BinaryOp::GreaterEq: case BinaryOp::Add: case BinaryOp::Sub:
         case BinaryOp::Mul: case BinaryOp::FloorDiv: case BinaryOp::Mod: case BinaryOp::BitAnd:
         case BinaryOp::BitOr: case BinaryOp::BitXor: case BinaryOp::LShift: case BinaryOp::RShift:
-        case BinaryOp::Pow:
+        case BinaryOp::Pow: case BinaryOp::In: case BinaryOp::NotIn:
           break;
-        default:
-          return Gen.TryEvalValue(e);
+        default: {
+          const std::optional<std::int64_t> value = Gen.TryEvalValue(e);
+          if (!value) return std::nullopt;
+          return Number(*value);
+        }
       }
-      const std::optional<std::int64_t> a = FoldCondition(binary.Left);
+      // `x in` a collection is decided by its lowering; only a text's
+      // membership folds here.
+      if (membership && !(Is<StringLiteral>(binary.Right) || Gen.IsCompileTimeString(*binary.Right)))
+        return std::nullopt;
+      const std::optional<AssertOperand> a = FoldCondition(binary.Left);
       if (!a) return std::nullopt;
-      const std::optional<std::int64_t> b = FoldCondition(binary.Right);
+      const std::optional<AssertOperand> b = FoldCondition(binary.Right);
       if (!b) return std::nullopt;
+      if (a->Text || b->Text) return FoldTextOperator(binary.Op, *a, *b);
       // Decided here, so by Python's exact integers: the IR's wrap (a count
       // taken modulo 32, 2**32 as 0) would decide some asserts wrongly.
-      return FoldedExactly(Gen, binary.Op, *a, *b);
+      const std::optional<std::int64_t> value = FoldedExactly(Gen, binary.Op, a->Number, b->Number);
+      if (!value) return std::nullopt;
+      return Number(*value);
     }
-    default:
-      return Gen.TryEvalValue(e);
+    default: {
+      const std::optional<std::int64_t> value = Gen.TryEvalValue(e);
+      if (!value) return std::nullopt;
+      return Number(*value);
+    }
   }
 }
 
 void WithAndAssert::VisitAssert(AssertStmt& s) {
   // A condition known only at run time is not checked.
-  const std::optional<std::int64_t> value = FoldCondition(s.Condition);
-  if (!value || *value != 0) return;
+  const std::optional<AssertOperand> value = FoldCondition(s.Condition);
+  if (!value || Truth(*value)) return;
   throw Gen.UserError(s.Message.empty() ? std::string("AssertionError") : "AssertionError: " + s.Message);
 }
 

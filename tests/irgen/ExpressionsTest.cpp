@@ -171,7 +171,10 @@ TEST(ExpressionsTest, ResultTypesOfIntegerOperators) {
       {"p << q", DataType::UINT32}, {"w * w", DataType::UINT32},  {"u + u", DataType::UINT32},
       {"p & s", DataType::UINT8},   {"s & p", DataType::UINT8},   {"1 & s", DataType::INT8},
       {"(p & 100) + 1", DataType::UINT16}, {"(p >> 1) - 1", DataType::INT16},
-      {"-p", DataType::INT16},      {"~w", DataType::INT32},      {"-s", DataType::INT8},
+      {"-p", DataType::INT16},      {"~w", DataType::INT32},
+      // -(-128) is 128: a signed operand that may be its minimum widens; ~
+      // of it stays in range.
+      {"-s", DataType::INT16},      {"~s", DataType::INT8},
       {"p - q", DataType::INT16},   {"p // -2", DataType::INT16}, {"p % -3", DataType::INT16},
       {"s | p", DataType::INT16},   {"-9 >> p", DataType::INT16}, {"w - 1", DataType::INT32},
       {"u - 1", DataType::UINT32},

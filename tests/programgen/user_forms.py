@@ -10,11 +10,13 @@ values and `in` tests, default and keyword arguments, enumerate and
 reversed, generators and class attributes counted from __init__, and uint32
 values at or above 2**31 (in arrays and lists too, and beside negative
 values), True and False carried by unpacking, parameters, results and
-attributes, shifts by counts known only at run time, and shifts and
-powers of constants decided while compiling. Like the mended
+attributes, shifts by counts known only at run time, shifts and
+powers of constants decided while compiling, loop variables stepped after
+their loops, asserts over texts, arithmetic over mixed widths and signs,
+and globals stepped through `global` statements. Like the mended
 forms they draw on a random sequence of their own, so the rest of a seed's
-program stays as it was; every value but the uint32 and shift forms' stays
-well inside int16."""
+program stays as it was; every value but the uint32, shift and
+mixed-width forms' stays well inside int16."""
 
 import random
 
@@ -469,6 +471,76 @@ class UserForms(FormWriter):
         for k in rng.sample([k for k in (0, 3, 7, 8, 31, 32, 33, 100, 255, -1, -8) if clo <= k <= chi], 2):
             self.calls += ["try:", f"    {fn}({v}, {k})", "except ValueError:", f'    print("ValueError", {k})']
 
+    def loop_names_after(self, rng):
+        """A loop's variable read, stored and stepped after the loop and
+        stepped in it: the name holds what Python gives it, not what the
+        range's type would cut it to."""
+        fn, i = self.name("after"), self.name("i")
+        count = rng.randint(1, 12)
+        later = rng.choice([f"{i} = {i} - {rng.randint(1, 40)}", f"{i} -= {rng.randint(20, 300)}",
+                            f"{i} += {rng.randint(250, 400)}", f"{i} *= {rng.randint(-30, 30)}",
+                            f"{i} = {i} * 3 - {rng.randint(1, 90)}"])
+        inside = rng.choice(["pass", f"{i} *= 40", f"{i} -= 20", f"{i} += 250"])
+        self.define(f"def {fn}(n: int16) -> int32:",
+                    f"    for {i} in range({count}):",
+                    f"        if {i} == n:",
+                    "            break",
+                    f"        {inside}",
+                    f"    {later}",
+                    f"    return {i}")
+        self.calls.append(f"print({fn}({rng.randint(-1, count + 1)}), {fn}({rng.randint(0, count)}))")
+
+    def text_asserts(self, rng):
+        """Asserts over texts: ordered, compared and tested for membership by
+        their characters; each written so that it holds in Python."""
+        words = ["", "a", "b", "ab", "abc", "b", "ba", "Z", "zz", "hello", "help", "e", "ell"]
+        name = self.name("T")
+        first = rng.choice(words[1:])
+        self.define(f'{name.upper()} = "{first}"')
+        conditions = []
+        for _ in range(rng.randint(1, 4)):
+            a, b = rng.choice(words + [name.upper()]), rng.choice(words)
+            op = rng.choice(["<", "<=", ">", ">=", "==", "!=", "in", "not in"])
+            left = a if a == name.upper() else f'"{a}"'
+            value = first if a == name.upper() else a
+            holds = eval(f"{value!r} {op} {b!r}")
+            text = f'{left} {op} "{b}"'
+            conditions.append(text if holds else f"not ({text})")
+        self.calls.append(f"assert {' and '.join(conditions)}")
+        self.calls.append(f"print(len({name.upper()}))")
+
+    def mixed_widths(self, rng):
+        """Arithmetic over names of different widths and signs, its result
+        unannotated, annotated int32, and compared across signs."""
+        fn = self.name("mix")
+        kinds = {"uint8": (0, 255), "int8": (-128, 127), "uint16": (0, 65535), "int16": (-32768, 32767)}
+        a, b, c = (rng.choice(list(kinds)) for _ in range(3))
+        narrow = rng.choice(["uint8", "int8"])
+        expr = rng.choice(["a * d - c", "a + b + c", "b - a - c", "(a - b) // (d | 1)", "(c - a) % (d | 1)",
+                           "a * d + b", "-a - b"])
+        self.define(f"def {fn}(a: {a}, b: {b}, c: {c}, d: {narrow}):",
+                    f"    r = {expr}",
+                    f"    s: int32 = {expr}",
+                    "    if a < b:",
+                    "        r += 1",
+                    "    print(r, s, a > c, b <= d)")
+        args = [rng.choice([lo, hi, 0, rng.randint(lo, hi)]) for lo, hi in (kinds[a], kinds[b], kinds[c], kinds[narrow])]
+        self.calls.append(f"{fn}({', '.join(map(str, args))})")
+
+    def global_steps(self, rng):
+        """Module names stepped by functions that declare them global, at
+        widths of their own."""
+        fn = self.name("bump")
+        g, h = self.name("g"), self.name("h")
+        t = rng.choice(["int16", "int32"])
+        self.define(f"{g}: {t} = {self.small()}", f"{h} = {self.small(0, 20)}",
+                    f"def {fn}(k: int16):", f"    global {g}, {h}",
+                    f"    {g} -= k * {rng.randint(1, 9)}", f"    {g} //= {rng.choice([-3, 2, 5])}",
+                    f"    {h} = ({h} + k) % {rng.randint(5, 90)}")
+        for _ in range(rng.randint(1, 4)):
+            self.calls.append(f"{fn}({self.small(-20, 20)})")
+        self.calls.append(f"print({g}, {h})")
+
     def write(self):
         """The definitions and the name of the function that runs them, or
         None when the seed draws no form or writes them at top level."""
@@ -507,6 +579,12 @@ class UserForms(FormWriter):
         folded = random.Random(shifts.random())
         if folded.random() < 0.3:
             self.constant_shifts(folded)
+        # Each of these draws from a sequence of its own, after the forms above.
+        later = random.Random(folded.random())
+        for form in (self.loop_names_after, self.text_asserts, self.mixed_widths, self.global_steps):
+            own = random.Random(later.random())
+            if own.random() < 0.3:
+                form(own)
         if top:
             return self.lines + [""] + self.calls, None
         return self.lines + ["", "", f"def {run}():"] + ["    " + c for c in self.calls], run
