@@ -7,6 +7,11 @@ namespace tevko::frontend {
 static_assert(sizeof(VariableExpr) == 16);
 static_assert(sizeof(BinaryExpr) == 24);
 static_assert(sizeof(UnaryExpr) == 16);
+// A function's ten flags fit there too, as single bits; its decorator
+// arguments are one pointer.
+static_assert(sizeof(FunctionDef) == 64);
+// Declared types are interned names, not strings of their own.
+static_assert(sizeof(VarDecl) == 32);
 
 std::string_view NodeClassName(NodeKind kind) {
   switch (kind) {

@@ -18,7 +18,6 @@
 
 #include "common/Arena.h"
 #include "frontend/ArenaList.h"
-#include "frontend/ArenaText.h"
 #include "frontend/ExpressionTable.h"
 #include "frontend/Operators.h"
 #include "ir/OrderedMap.h"
@@ -224,7 +223,7 @@ struct VarDecl : Statement {
   TEVKO_CONCRETE(VarDecl, VarDecl)
   VarDecl() : Statement(NodeKind::VarDecl) {}
   ir::Symbol Name;
-  std::string TypeName;
+  ir::Symbol TypeName;  // interned: a program repeats a few type texts
   Expression* Init = nullptr;
 };
 
@@ -233,7 +232,7 @@ struct AnnAssign : Statement {
   TEVKO_CONCRETE(AnnAssign, AnnAssign)
   AnnAssign() : Statement(NodeKind::AnnAssign) {}
   std::string Name;  // a name, or "object.member"
-  std::string TypeName;
+  ir::Symbol TypeName;
   Expression* Init = nullptr;
 };
 
@@ -368,35 +367,48 @@ struct ClassDef : Statement {
   Block* Body = nullptr;
 };
 
+// Decorator arguments, which almost every function goes without: the node
+// holds one pointer to them (null for none) instead of their fields. Made by
+// the parser in the arena and never changed afterwards, so a copied node may
+// share them.
+struct FunctionDecorations {
+  std::int32_t InterruptVector = 0;
+  std::string PropertyName;
+  std::string ExternSymbol;
+  std::string WarningMessage;
+};
+
 struct FunctionDef : Statement {
   TEVKO_CONCRETE(FunctionDef, FunctionDef)
   FunctionDef() : Statement(NodeKind::FunctionDef) {}
   FunctionDef(ir::Symbol name, std::span<const Param> params, ir::Symbol returnType, Block* body,
-              bool isInline, bool isInterrupt, std::int32_t interruptVector)
-      : Statement(NodeKind::FunctionDef), Name(name), Params(params.begin(), params.end()),
-        ReturnType(returnType), Body(body), InterruptVector(interruptVector),
-        IsInline(isInline), IsInterrupt(isInterrupt) {}
+              bool isInline)
+      : Statement(NodeKind::FunctionDef), IsInline(isInline), Name(name),
+        Params(params.begin(), params.end()), ReturnType(returnType), Body(body) {}
+  // The flags are single bits and first, so that all of them sit in the
+  // header's spare bytes.
+  bool IsInline : 1 = false;
+  bool IsInterrupt : 1 = false;
+  bool IsPropertyGetter : 1 = false;
+  bool IsPropertySetter : 1 = false;
+  bool IsNaked : 1 = false;
+  bool IsExtern : 1 = false;
+  bool IsExportC : 1 = false;
+  bool IsOutline : 1 = false;
+  bool IsPio : 1 = false;
+  bool IsAsync : 1 = false;
   ir::Symbol Name;
   ParamList Params;
   ir::Symbol ReturnType;  // "void" without "->"
   Block* Body = nullptr;
-  std::int32_t InterruptVector = 0;
-  // The flags sit together so that the record has no padding between them.
-  bool IsInline = false;
-  bool IsInterrupt = false;
-  bool IsPropertyGetter = false;
-  bool IsPropertySetter = false;
-  bool IsNaked = false;
-  bool IsExtern = false;
-  bool IsExportC = false;
-  bool IsOutline = false;
-  bool IsPio = false;
-  bool IsAsync = false;
-  // Decorator arguments, empty on almost every function.
-  ArenaText PropertyName;
-  ArenaText ExternSymbol;
-  ArenaText WarningMessage;
   ExpressionTable PioArgs;
+  const FunctionDecorations* Decorations = nullptr;
+
+  // The decorator arguments; all empty (and vector 0) when there are none.
+  const FunctionDecorations& Decorated() const {
+    static const FunctionDecorations kNone;
+    return Decorations != nullptr ? *Decorations : kNone;
+  }
 };
 
 // ---------------------------------------------------------------------------

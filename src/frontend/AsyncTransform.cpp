@@ -191,8 +191,7 @@ ClassDef* AsyncTransform::TransformFunction(FunctionDef& function, const std::op
   const ir::Symbol self = symbols.Intern("self");
   std::vector<Param> initParams{Param{self, ir::Symbol(), nullptr}};
   initParams.insert(initParams.end(), function.Params.begin(), function.Params.end());
-  auto* init = arena.Make<FunctionDef>(symbols.Intern("__init__"), std::move(initParams), symbols.Intern("void"), initBody, true,
-                                       false, 0);
+  auto* init = arena.Make<FunctionDef>(symbols.Intern("__init__"), std::move(initParams), symbols.Intern("void"), initBody, true);
 
   auto* pollBody = arena.Make<Block>();
   for (State& state : builder.States) {
@@ -203,7 +202,7 @@ ClassDef* AsyncTransform::TransformFunction(FunctionDef& function, const std::op
   }
   pollBody->Statements.push_back(Return(arena, PollFinished));
   auto* poll = arena.Make<FunctionDef>(symbols.Intern("poll"), std::array{Param{self, ir::Symbol(), nullptr}}, symbols.Intern("uint8"),
-                                       pollBody, false, false, 0);
+                                       pollBody, false);
 
   auto* cls = arena.Make<ClassDef>();
   cls->Name = function.Name;

@@ -88,8 +88,8 @@ void CollectLocals(const Statement* s, LocalList& out, int depth) {
   case NodeKind::AssignStmt:
     if (auto* v = As<VariableExpr>(Cast<AssignStmt>(s)->Target)) add(std::string(v->Name.Text()), "");
     return;
-  case NodeKind::VarDecl: add(std::string(Cast<VarDecl>(s)->Name.Text()), Cast<VarDecl>(s)->TypeName); return;
-  case NodeKind::AnnAssign: add(Cast<AnnAssign>(s)->Name, Cast<AnnAssign>(s)->TypeName); return;
+  case NodeKind::VarDecl: add(std::string(Cast<VarDecl>(s)->Name.Text()), Cast<VarDecl>(s)->TypeName.Str()); return;
+  case NodeKind::AnnAssign: add(Cast<AnnAssign>(s)->Name, Cast<AnnAssign>(s)->TypeName.Str()); return;
   case NodeKind::ForStmt: add(std::string(Cast<ForStmt>(s)->Var.Text()), ""); break;
   case NodeKind::IfStmt: {
     // The `else` body before the `elif` bodies: the fields of the lowered

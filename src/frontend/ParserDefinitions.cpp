@@ -72,14 +72,22 @@ FunctionDef* Parser::ParseFunction() {
   return fn;
 }
 
+// The function's decorator arguments, made by the first decorator that has any.
+static FunctionDecorations& DecorationsOf(FunctionDef& fn, common::Arena& arena) {
+  if (fn.Decorations == nullptr) fn.Decorations = arena.Make<FunctionDecorations>();
+  // Made just above or by an earlier decorator of this function, as a
+  // non-const object; the node shows it read-only.
+  return const_cast<FunctionDecorations&>(*fn.Decorations);
+}
+
 void Parser::ApplyDecorator(const std::string& name, FunctionDef& fn) {
   if (name == "inline") {
     fn.IsInline = true;
   } else if (name == "extern") {
     fn.IsExtern = true;
     Require(TokenType::LParen, "Expected '(' after @extern");
-    fn.ExternSymbol = ArenaText(
-        arena_, Require(TokenType::String, "Expected C symbol name as a string literal in @extern(\"name\")").Value);
+    DecorationsOf(fn, arena_).ExternSymbol =
+        Require(TokenType::String, "Expected C symbol name as a string literal in @extern(\"name\")").Value;
     Require(TokenType::RParen, "Expected ')' after @extern symbol name");
   } else if (name == "property") {
     fn.IsPropertyGetter = true;
@@ -99,7 +107,7 @@ void Parser::ApplyDecorator(const std::string& name, FunctionDef& fn) {
     if (modifier == "setter") {
       fn.IsPropertySetter = true;
       fn.IsInline = true;
-      fn.PropertyName = ArenaText(arena_, name);
+      DecorationsOf(fn, arena_).PropertyName = name;
     } else if (modifier == "getter") {
       fn.IsPropertyGetter = true;
       fn.IsInline = true;
@@ -108,12 +116,12 @@ void Parser::ApplyDecorator(const std::string& name, FunctionDef& fn) {
     }
   } else if (name == "interrupt") {
     fn.IsInterrupt = true;
-    fn.InterruptVector = 4;
+    DecorationsOf(fn, arena_).InterruptVector = 4;
     if (Match(TokenType::LParen)) {
       std::string text(Require(TokenType::Number, "Expected vector address").Value);
       std::optional<std::int32_t> vector = ParseVector(text);
       if (!vector) Error("Invalid vector address");
-      fn.InterruptVector = *vector;
+      DecorationsOf(fn, arena_).InterruptVector = *vector;
       Require(TokenType::RParen, "Expected ')'");
     }
   } else if (name == "staticmethod") {
@@ -129,8 +137,8 @@ void Parser::ApplyDecorator(const std::string& name, FunctionDef& fn) {
     fn.IsOutline = true;
   } else if (name == "warning") {
     Require(TokenType::LParen, "Expected '(' after @warning");
-    fn.WarningMessage =
-        ArenaText(arena_, Require(TokenType::String, "Expected a string message in @warning(\"...\")").Value);
+    DecorationsOf(fn, arena_).WarningMessage =
+        Require(TokenType::String, "Expected a string message in @warning(\"...\")").Value;
     Require(TokenType::RParen, "Expected ')' after @warning message");
   } else {
     Error("Unknown decorator: " + common::MessageText::Echo(name));

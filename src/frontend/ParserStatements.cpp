@@ -408,11 +408,19 @@ static bool IsPureTarget(const Expression* e, int depth) {
 // the statement's end. `target` is the annotated expression, null for a plain
 // name read from its token.
 Statement* Parser::ParseDeclarationRest(std::int32_t line, std::string_view name, Expression* target) {
+  // A type of one name (most are) is the name the lexer interned already.
   std::string type;
-  ParseTypeAnnotation(type);
+  ir::Symbol typeName;
+  if (Check(TokenType::Identifier) && PeekNext().Type != TokenType::LBracket) {
+    typeName = NameOf(Peek());
+    Skip();
+  } else {
+    ParseTypeAnnotation(type);
+  }
   Expression* init = nullptr;
   if (Match(TokenType::Equal)) init = ParseExpression();
   ConsumeStatementEnd();
+  if (!typeName.IsSet()) typeName = Intern(type);
   // Array types declare through AnnAssign, the rest through VarDecl; both
   // carry the same four fields.
   auto declare = [&](auto* decl) -> Statement* {
@@ -421,11 +429,11 @@ Statement* Parser::ParseDeclarationRest(std::int32_t line, std::string_view name
       decl->Name = Intern(name);
     else
       decl->Name.append(name);
-    decl->TypeName = std::move(type);
+    decl->TypeName = typeName;
     decl->Init = init;
     return decl;
   };
-  if (type.find('[') != std::string::npos) return declare(New<AnnAssign>());
+  if (typeName.View().find('[') != std::string_view::npos) return declare(New<AnnAssign>());
   if (name.find('.') != std::string_view::npos) {
     if (init == nullptr)
       Error("An annotated instance member needs an initial value, e.g. `self.x: int = 0`");
@@ -433,7 +441,7 @@ Statement* Parser::ParseDeclarationRest(std::int32_t line, std::string_view name
     assign->Line = line;
     assign->Target = target;
     assign->Value = init;
-    assign->TypeAnnotation = symbols_->Intern(type);
+    assign->TypeAnnotation = typeName;
     return assign;
   }
   return declare(New<VarDecl>());

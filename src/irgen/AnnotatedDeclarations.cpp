@@ -69,7 +69,7 @@ bool AnnotatedDeclarations::EmitMemberArrayAnnAssign(AnnAssign& a) {
 }
 
 bool AnnotatedDeclarations::EmitFlashTableAnnAssign(AnnAssign& a) {
-  const std::string& type = a.TypeName;
+  const std::string_view type = a.TypeName.View();
   if (a.Name.find('.') != std::string::npos || !type.starts_with("const[") || !type.ends_with("]")) return false;
   const auto sized = SplitSized(std::string_view(type).substr(6, type.size() - 7));
   if (!sized || sized->first.empty() || ir::DataTypeExtensions::StringToDataType(sized->first) != DataType::UINT8)
@@ -89,7 +89,7 @@ bool AnnotatedDeclarations::EmitFlashTableAnnAssign(AnnAssign& a) {
 }
 
 void AnnotatedDeclarations::EmitScalarAnnAssign(AnnAssign& a) {
-  const std::string& type = a.TypeName;
+  const std::string_view type = a.TypeName.View();
   DataType t = DataType::UINT8;
   const std::string_view inner =
       type.starts_with("const[") && type.ends_with("]") ? std::string_view(type).substr(6, type.size() - 7) : "";

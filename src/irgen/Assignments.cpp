@@ -253,7 +253,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
         auto* decl = Gen.State.GeneratedNodes.Make<VarDecl>();
         decl->Line = s.Line;
         decl->Name = name->Name;
-        decl->TypeName = "bytearray";
+        decl->TypeName = decl->Name.Table()->Intern("bytearray");
         decl->Init = s.Value;
         // At top level it declares the module's buffer, as the statement does.
         if (IsMainTopLevelStatement(s)) Gen.State.MainTopLevel.insert(decl);

@@ -324,7 +324,7 @@ FieldLayout DeriveFieldLayout(const Block* classBody, const UnorderedNameSet* wi
       value = assign->Value;
     } else if (const auto* ann = As<AnnAssign>(stmt); ann != nullptr && ann->Name.starts_with("self.")) {
       field = std::string_view(ann->Name).substr(5);
-      annotation = ann->TypeName;
+      annotation = ann->TypeName.View();
       value = ann->Init;
     } else {
       continue;

@@ -182,7 +182,7 @@ void ProgramLowering::RegisterOutlinedMethod(FunctionDef& method, const std::str
     cls.WriteBackFields.insert(field.Field);
   }
 
-  auto* def = arena.Make<FunctionDef>(method.Name, std::move(params), Sym(returnType), body, false, false, 0);
+  auto* def = arena.Make<FunctionDef>(method.Name, std::move(params), Sym(returnType), body, false);
   def->Line = method.Line;
   State.FunctionWorkList.push_back(def, ModulePrefix(), Pos.File, Pos.Module, Pos.ModuleName);
   FunctionInfo info = FunctionInfo::Of(*def, State.Signatures);
@@ -224,7 +224,7 @@ void ProgramLowering::ScanNestedClassMembers(ClassDef& nested, const std::string
       const std::string key = qm + "___setter";
       record.Expanded = true;
       RegisterFunction(key, std::move(record));
-      State.PropertySetters[qualifiedClass + "." + method->PropertyName] = key;
+      State.PropertySetters[qualifiedClass + "." + method->Decorated().PropertyName] = key;
       continue;
     }
     record.OwnerClass = Sym(qualifiedClass);

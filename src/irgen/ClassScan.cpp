@@ -101,7 +101,7 @@ void ProgramLowering::ScanClass(ClassDef& cls) {
       key.append("___setter");
       record.Expanded = true;
       RegisterFunction(key, std::move(record));
-      property.assign(qualifiedClass).append(1, '.').append(method->PropertyName);
+      property.assign(qualifiedClass).append(1, '.').append(method->Decorated().PropertyName);
       State.PropertySetters[property] = std::move(key);
       continue;
     }

@@ -64,14 +64,14 @@ void Declarations::VisitVarDecl(VarDecl& d) {
       Gen.State.NoneValuedNames.insert(Gen.ScopedName(d.Name));
       return;
     }
-    throw Gen.TypedError<TypeError>("None is not a value of type " + d.TypeName +
+    throw Gen.TypedError<TypeError>("None is not a value of type " + d.TypeName.Str() +
                                 "; None is only valid for comparisons (is/== None) and optional reference "
                                 "parameters");
   }
   // 5. A float literal into an integer.
   if (Is<FloatLiteral>(init) && IsIntegerType(t))
     throw Gen.TypedError<TypeError>("cannot assign a float literal to integer variable '" + d.Name + "' of type " +
-                                d.TypeName + "; use " + d.TypeName + "(...) to truncate");
+                                d.TypeName.Str() + "; use " + d.TypeName.Str() + "(...) to truncate");
   // 6. "const" takes the narrowest type of its value.
   if (d.TypeName == "const" && init != nullptr) {
     if (std::optional<std::int32_t> v = Gen.TryEvalConstant(init)) {
@@ -122,7 +122,7 @@ void Declarations::VisitVarDecl(VarDecl& d) {
   ValPtr v = Gen.VisitExpression(*init);
   if (ir::Is<ir::FloatConstant>(v) && IsIntegerType(t))
     throw Gen.TypedError<TypeError>("cannot assign a float value to integer variable '" + d.Name + "' of type " +
-                                d.TypeName + "; use " + d.TypeName + "(...) to truncate");
+                                d.TypeName.Str() + "; use " + d.TypeName.Str() + "(...) to truncate");
   // 14.
   Assignments(Gen).InvalidateAliasesForWrite(d.Name.Text());
   // A declaration in a function's own code declares its local.
@@ -238,7 +238,7 @@ void Declarations::EmitBufferDecl(VarDecl& d) {
 }
 
 void Declarations::VisitAnnAssign(AnnAssign& a) {
-  const std::string& type = a.TypeName;
+  const std::string_view type = a.TypeName.View();
   // A const declared in a function is that function's own.
   if (a.Name.find('.') == std::string::npos && IsConstType(type))
     Gen.State.ConstGlobalNames.insert(Gen.FunctionName().empty() || Assignments(Gen).IsMainTopLevelStatement(a) ? a.Name

@@ -43,7 +43,7 @@ bool IsNumberType(DataType t) {
 // The element count N of `name: T[N]`, whose elements take `elementSize`
 // bytes (or slots) each, checked against the array limit.
 std::int64_t FixedArrays::DeclaredCount(const AnnAssign& a, std::int64_t elementSize) {
-  const std::string& type = a.TypeName;
+  const std::string_view type = a.TypeName.View();
   const std::size_t open = type.find('[');
   const std::string sizeText(common::Utils::Trim(std::string_view(type).substr(open + 1, type.size() - open - 2)));
   const std::int64_t n = Gen.ResolveArraySizeExpr(sizeText);
@@ -125,10 +125,10 @@ std::vector<ValPtr> FixedArrays::ArrayInitialValues(Expression* init, const std:
 }
 
 bool FixedArrays::EmitFixedArrayAnnAssign(AnnAssign& a) {
-  const std::string& type = a.TypeName;
+  const std::string_view type = a.TypeName.View();
   const std::size_t open = type.find('[');
   if (open == std::string::npos || !type.ends_with("]") || a.Name.find('.') != std::string::npos) return false;
-  const std::string elemText = type.substr(0, open);
+  const std::string elemText(type.substr(0, open));
   if (EmitInstanceArrayDecl(a, elemText)) return true;
   if (elemText == "Callable") return EmitCallableArrayDecl(a);
   static constexpr std::string_view kNumberTypes[] = {"uint8", "int8", "uint16", "int16", "uint32", "int32", "float"};
@@ -175,7 +175,7 @@ bool FixedArrays::EmitInstanceArrayDecl(AnnAssign& a, const std::string& elemTex
   if (!cls->ByRefSelf && cls->Layout->size() == 1) {
     const std::string shown = a.Name.substr(a.Name.rfind('.') == std::string::npos ? 0 : a.Name.rfind('.') + 1);
     const FieldEntry& field = cls->Layout->front();
-    const std::string count = a.TypeName.substr(elemText.size());
+    const std::string count = a.TypeName.Str().substr(elemText.size());
     throw Gen.UserError("an array of '" + elemText + "' instances cannot be kept, as '" + elemText +
                         "' has one field; keep an array of that field instead, as in " + shown + "_" + field.Field +
                         ": " + (field.Type.empty() ? std::string("uint8") : field.Type) + count + " = [...]");
@@ -261,7 +261,7 @@ bool FixedArrays::EmitCallableArrayDecl(AnnAssign& a) {
 }
 
 bool FixedArrays::EmitPointerAnnAssign(AnnAssign& a) {
-  const std::string& type = a.TypeName;
+  const std::string_view type = a.TypeName.View();
   if (!type.starts_with("ptr[") || !type.ends_with("]") || a.Name.find('.') != std::string::npos) return false;
   const DataType elem = ir::DataTypeExtensions::StringToDataType(type.substr(4, type.size() - 5));
   const DataType width = Gen.State.Device.PointerWidth() == 4 ? DataType::UINT32 : DataType::UINT16;

@@ -44,7 +44,7 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
   function.IsInterrupt = def.IsInterrupt;
   function.IsNaked = def.IsNaked;
   function.IsExportC = def.IsExportC;
-  function.InterruptVector = def.InterruptVector;
+  function.InterruptVector = def.Decorated().InterruptVector;
   function.ReturnType = returnType.Type;
 
   // The state starts fresh with the object; only the prefix in force, set by

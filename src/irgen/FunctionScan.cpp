@@ -106,7 +106,7 @@ void ProgramLowering::ScanTopLevelFunction(FunctionDef& def, ModuleScope* scope)
   if (def.IsExtern) {
     if (scope != nullptr) scope->Functions[def.Name] = info;
     RegisterFunction(q, std::move(info));
-    State.ExternFunctions[q] = def.ExternSymbol;
+    State.ExternFunctions[q] = def.Decorated().ExternSymbol;
     return;
   }
   if (!def.IsInline) {

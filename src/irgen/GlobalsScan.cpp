@@ -137,14 +137,14 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
   // An annotation without a value leaves the declaring to the first
   // assignment, which takes the annotated type.
   struct Annotation {
-    const std::string* Type = nullptr;
+    ir::Symbol Type;  // empty until annotated
     bool HasValue = false;
   };
   OrderedMap<std::string_view, Annotation, NameHash> annotated;
-  auto annotate = [&](std::string_view name, const std::string& type, const Expression* init) {
+  auto annotate = [&](std::string_view name, ir::Symbol type, const Expression* init) {
     if (type.empty()) return;
     Annotation& a = annotated[name];
-    if (a.Type == nullptr || (init != nullptr && !a.HasValue)) a = Annotation{&type, init != nullptr};
+    if (a.Type.empty() || (init != nullptr && !a.HasValue)) a = Annotation{type, init != nullptr};
   };
   for (const Statement* s : program.Statements) {
     if (const auto* decl = As<VarDecl>(s)) annotate(decl->Name, decl->TypeName, decl->Init);
@@ -154,13 +154,13 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
   // Statements of an imported module whose constant value the prologue
   // copies, with the copy's index.
   std::unordered_map<const Statement*, std::size_t> valueCopies;
-  // Views of the names and types in the tree, which outlives the scan.
-  static const std::string kNoType;
+  // The statement's type text, "" when not annotated; one buffer for all.
+  std::string type;
   for (Statement* s : program.Statements) {
     Pos.Line = s->Line;
     // A view of the tree, which outlives the compilation's tables.
     std::string_view name;
-    const std::string* type = &kNoType;
+    type.clear();
     Expression* init = nullptr;
     switch (s->Kind) {
       case NodeKind::RaiseStmt: {
@@ -174,9 +174,9 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
       case NodeKind::VarDecl: {
         auto* decl = Cast<VarDecl>(s);
         name = decl->Name;
-        type = &decl->TypeName;
+        type.assign(decl->TypeName.View());
         init = decl->Init;
-        if (*type == "bytearray" && init != nullptr) TryRegisterModuleBytearray(name, init);
+        if (type == "bytearray" && init != nullptr) TryRegisterModuleBytearray(name, init);
         break;
       }
       case NodeKind::AssignStmt: {
@@ -185,7 +185,7 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
         if (target == nullptr) continue;
         if (const Annotation* a = annotated.find(target->Name)) {
           if (a->HasValue) continue;
-          type = a->Type;
+          type.assign(a->Type.View());
         }
         name = target->Name;
         init = assign->Value;
@@ -195,9 +195,9 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
       case NodeKind::AnnAssign: {
         auto* ann = Cast<AnnAssign>(s);
         name = ann->Name;
-        type = &ann->TypeName;
+        type.assign(ann->TypeName.View());
         init = ann->Init;
-        ScanAnnotatedGlobal(name, *type, init);
+        ScanAnnotatedGlobal(name, type, init);
         break;
       }
       case NodeKind::ClassDef:
@@ -208,7 +208,7 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
     }
     if (name.empty() || init == nullptr) continue;
     const std::size_t copies = State.MainPrologue.size();
-    ScanGlobalInitialiser(name, *type, init, reassigned, scope, constantTypes, unbounded);
+    ScanGlobalInitialiser(name, type, init, reassigned, scope, constantTypes, unbounded);
     if (scope != nullptr && State.MainPrologue.size() == copies + 1) valueCopies.emplace(s, copies);
   }
   // A variable first given a value of a type known only when it is lowered

@@ -140,8 +140,8 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
   if (InlineFacts(Gen).IsExpansionActive(q))
     throw RecursiveExpansionError(f, line);
   CheckExpansionDepth(f);
-  if (!def.WarningMessage.empty() && Gen.State.WarnedFunctions.insert(q)) {
-    const std::string warning = "[tevkoc] warning: " + def.WarningMessage + "\n";
+  if (!def.Decorated().WarningMessage.empty() && Gen.State.WarnedFunctions.insert(q)) {
+    const std::string warning = "[tevkoc] warning: " + def.Decorated().WarningMessage + "\n";
     std::fputs(warning.c_str(), stderr);
   }
 

@@ -146,7 +146,7 @@ void ProgramLowering::DecideMain(ProgramNode& main, common::Arena& arena, const 
     Block* body = arena.Make<Block>();
     body->Statements = std::move(code);
     FunctionDef* synthesized = arena.Make<FunctionDef>(Sym("main"), std::vector<Param>{}, Sym("None"), body,
-                                                       false, false, 0);
+                                                       false);
     State.FunctionWorkList.push_front(synthesized, "", "main.py", nullptr, "");
     State.Functions["main"] = FunctionInfo::Of(*synthesized, State.Signatures);
     return;

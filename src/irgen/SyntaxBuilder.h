@@ -54,7 +54,7 @@ public:
   frontend::VarDecl* Declare(const std::string& name, const std::string& type, frontend::Expression* init) {
     auto* decl = At(Arena.Make<frontend::VarDecl>());
     decl->Name = Symbols.Intern(name);
-    decl->TypeName = type;
+    decl->TypeName = Symbols.Intern(type);
     decl->Init = init;
     return decl;
   }

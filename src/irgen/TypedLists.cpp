@@ -256,7 +256,7 @@ std::string TypedLists::StringListRefusal(const std::string& name) {
 }
 
 void TypedLists::EmitListAnnAssign(AnnAssign& a) {
-  const std::string& type = a.TypeName;
+  const std::string_view type = a.TypeName.View();
   const std::string_view elementText = std::string_view(type).substr(5, type.size() - 6);
   // An element holds a number; a text would be held as its id or code.
   if (elementText == "str")

@@ -199,7 +199,7 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
         return;
       }
       if (auto* ann = As<AnnAssign>(stmt)) {
-        const std::string& type = ann->TypeName;
+        const std::string_view type = ann->TypeName.View();
         if (type.starts_with("list[") && type.ends_with("]")) {
           // A list of the top-level code is the module global the scan of the globals recorded.
           if (Assignments(*this).IsMainTopLevelStatement(*ann) && State.GlobalTypes.contains(ann->Name)) return;

@@ -134,11 +134,11 @@ private:
     }
     case NodeKind::VarDecl: {
       auto* v = Cast<VarDecl>(s);
-      return Line(indent, v->Name + ": " + v->TypeName + (v->Init ? " = " + Expr(v->Init) : ""));
+      return Line(indent, v->Name + ": " + v->TypeName.Str() + (v->Init ? " = " + Expr(v->Init) : ""));
     }
     case NodeKind::AnnAssign: {
       auto* v = Cast<AnnAssign>(s);
-      return Line(indent, v->Name + ": " + v->TypeName + (v->Init ? " = " + Expr(v->Init) : ""));
+      return Line(indent, v->Name + ": " + v->TypeName.Str() + (v->Init ? " = " + Expr(v->Init) : ""));
     }
     case NodeKind::TupleUnpackStmt: {
       auto* t = Cast<TupleUnpackStmt>(s);

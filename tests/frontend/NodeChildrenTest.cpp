@@ -32,7 +32,7 @@ public:
     return Named(arena_.Make<ImportStmt>(name, std::vector<std::string>{}, 0), name);
   }
   FunctionDef* Def(const std::string& name) {
-    return Named(arena_.Make<FunctionDef>(Sym(name), std::vector<Param>{}, Sym("void"), nullptr, false, false, 0),
+    return Named(arena_.Make<FunctionDef>(Sym(name), std::vector<Param>{}, Sym("void"), nullptr, false),
                  name);
   }
   template <class T>
@@ -122,7 +122,7 @@ const std::vector<ChildCase>& Cases() {
        [](M& m) -> ASTNode* {
          auto* n = m.Node<VarDecl>();
          n->Name = m.Sym("v");
-         n->TypeName = "uint8";
+         n->TypeName = m.Sym("uint8");
          n->Init = m.E("init");
          return n;
        },
@@ -131,7 +131,7 @@ const std::vector<ChildCase>& Cases() {
        [](M& m) -> ASTNode* {
          auto* n = m.Node<AnnAssign>();
          n->Name = "v";
-         n->TypeName = "uint8[4]";
+         n->TypeName = m.Sym("uint8[4]");
          n->Init = m.E("init");
          return n;
        },
@@ -243,6 +243,13 @@ const std::vector<ChildCase>& Cases() {
                       Param{m.Sym("c"), ir::Symbol(), m.E("default3")}};
          n->Body = m.B("body");
          n->IsPio = true;
+         // The first and the last flag, and decorator arguments: a copy keeps them.
+         n->IsInline = true;
+         n->IsAsync = true;
+         auto* decorations = m.Node<FunctionDecorations>();
+         decorations->InterruptVector = 18;
+         decorations->WarningMessage = "slow";
+         n->Decorations = decorations;
          return n;
        },
        "pio1 pio2 default1 default3 body"},

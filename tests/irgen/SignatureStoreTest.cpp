@@ -55,7 +55,7 @@ TEST(SignatureStoreTest, ParameterListsAnnotatedAlikeShareOneRun) {
   auto def = [](std::vector<std::string_view> types) {
     std::vector<Param> params;
     for (std::string_view t : types) params.push_back(Param{Sym("p"), Sym(t), nullptr});
-    return FunctionDef(Sym("f"), params, Sym("void"), nullptr, false, false, 0);
+    return FunctionDef(Sym("f"), params, Sym("void"), nullptr, false);
   };
   SignatureStore store;
   const std::vector<std::vector<std::string_view>> lists = {

@@ -131,12 +131,12 @@ public:
     }
     case NodeKind::VarDecl: {
       auto* s = static_cast<const VarDecl*>(n);
-      Sp(); Str(std::string(s->Name.Text())); Sp(); Str(s->TypeName); Sp(); Node(s->Init);
+      Sp(); Str(std::string(s->Name.Text())); Sp(); Str(s->TypeName.Str()); Sp(); Node(s->Init);
       return;
     }
     case NodeKind::AnnAssign: {
       auto* s = static_cast<const AnnAssign*>(n);
-      Sp(); Str(s->Name); Sp(); Str(s->TypeName); Sp(); Node(s->Init);
+      Sp(); Str(s->Name); Sp(); Str(s->TypeName.Str()); Sp(); Node(s->Init);
       return;
     }
     case NodeKind::TupleUnpackStmt: {
@@ -256,10 +256,10 @@ public:
       };
       flag(f->IsInline, "IsInline");
       flag(f->IsInterrupt, "IsInterrupt");
-      if (f->InterruptVector != 0) { Sp(); out += "InterruptVector="; Int(f->InterruptVector); }
-      text(f->PropertyName, "PropertyName");
-      text(f->ExternSymbol, "ExternSymbol");
-      text(f->WarningMessage, "WarningMessage");
+      if (f->Decorated().InterruptVector != 0) { Sp(); out += "InterruptVector="; Int(f->Decorated().InterruptVector); }
+      text(f->Decorated().PropertyName, "PropertyName");
+      text(f->Decorated().ExternSymbol, "ExternSymbol");
+      text(f->Decorated().WarningMessage, "WarningMessage");
       if (!f->PioArgs.empty()) {
         Sp(); out += "PioArgs={";
         bool first = true;
