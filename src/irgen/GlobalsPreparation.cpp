@@ -443,14 +443,24 @@ void ProgramLowering::NoteBoolBinding(BoolNames& names, std::string_view name, c
 // A definition's body is walked after the body holding it, its names in a
 // scope of its own: its bindings wait for the end of its walk, which tells
 // the names it declares global (the module's).
-bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope module) {
+bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope module, bool storedFields) {
   bool global = false;
   // Kept across calls (one per top-level statement), so that they grow once.
   std::vector<NameFactBinding>& bindings = NameFactScratch.Bindings;
   std::vector<std::string_view>& globals = NameFactScratch.Globals;
   std::vector<const FunctionDef*>& defs = NameFactScratch.Defs;
   std::vector<std::pair<std::string_view, std::string_view>>& copies = NameFactScratch.MemberCopies;
+  std::vector<const VariableExpr*>& assigned = NameFactScratch.AssignedNames;
   defs.clear();
+  assigned.clear();
+  // A field stored by an instance's name (`p.x = 1`, not `self.x`) is one a
+  // function may change.
+  auto storeField = [&](const Expression* target) {
+    const auto* member = As<MemberAccessExpr>(target);
+    const auto* object = member != nullptr ? As<VariableExpr>(member->Object) : nullptr;
+    if (object == nullptr || object->Name == "self") return;
+    State.FunctionStoredFields.insert(Naming::FieldName(ModulePrefix() + object->Name, member->Member));
+  };
   const FunctionDef* def = nullptr;
   auto bind = [&](std::string_view name, const Expression* value) {
     if (def == nullptr) {
@@ -494,10 +504,12 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
         const auto* assign = Cast<AssignStmt>(s);
         // A plain name, the most frequent target, names no attribute.
         if (const auto* name = As<VariableExpr>(assign->Target)) {
+          if (storedFields) assigned.push_back(name);
           bind(name->Name, assign->Value);
           return;
         }
         RecordMemberAssignTarget(assign->Target);
+        if (storedFields) storeField(assign->Target);
         if (const auto* member = As<MemberAccessExpr>(assign->Target)) {
           if (const auto* local = As<VariableExpr>(assign->Value); local != nullptr && def != nullptr)
             copies.emplace_back(member->Member.View(), local->Name.View());
@@ -537,6 +549,7 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
           return;
         }
         RecordMemberAssignTarget(aug->Target, true);
+        if (storedFields) storeField(aug->Target);
         if (const auto* member = As<MemberAccessExpr>(aug->Target)) State.BoolBoundMembers.NoteOther(member->Member.View());
         return;
       }
@@ -636,6 +649,15 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
       else State.BoolBoundMembers.NoteOther(member);
     }
   }
+  // A module-level instance built anew in a function (`global p; p = P(5)`)
+  // has every field stored there. Only a definition with a `global`
+  // statement can declare one.
+  if (const auto* top = As<FunctionDef>(stmt); top != nullptr && global && !assigned.empty()) {
+    OrderedSet<std::string> declared;
+    CollectGlobalNames(top->Body, declared);
+    for (const VariableExpr* name : assigned)
+      if (declared.contains(name->Name)) State.FunctionRebuiltInstances.insert(ModulePrefix() + name->Name);
+  }
   return global;
 }
 
@@ -715,27 +737,6 @@ void ProgramLowering::NoteWidenedMembers(const ProgramNode& tree) {
   };
   for (const Statement* s : tree.Statements) ForEachNestedStatement(s, kEveryBody, visit);
   for (const FunctionDef* def : tree.Functions) ForEachNestedStatement(def, kEveryBody, visit);
-}
-
-void ProgramLowering::NoteFunctionStoredFields(const Statement* body, bool globalStatements) {
-  // A module-level instance built anew in a function (`global p; p = P(5)`)
-  // has every field stored there.
-  OrderedSet<std::string> globals;
-  if (const auto* def = As<FunctionDef>(body); def != nullptr && globalStatements) CollectGlobalNames(def->Body, globals);
-  ForEachNestedStatement(body, kEveryBody, [&](const Statement* s) {
-    const Expression* target = nullptr;
-    if (const auto* assign = As<AssignStmt>(s)) {
-      target = assign->Target;
-      if (const auto* name = As<VariableExpr>(target); name != nullptr && globals.contains(name->Name))
-        State.FunctionRebuiltInstances.insert(ModulePrefix() + name->Name);
-    } else if (const auto* aug = As<AugAssignStmt>(s)) {
-      target = aug->Target;
-    }
-    const auto* member = As<MemberAccessExpr>(target);
-    const auto* object = member != nullptr ? As<VariableExpr>(member->Object) : nullptr;
-    if (object == nullptr || object->Name == "self") return;
-    State.FunctionStoredFields.insert(Naming::FieldName(ModulePrefix() + object->Name, member->Member));
-  });
 }
 
 bool ProgramLowering::IsBoolName(const std::string& name) const {

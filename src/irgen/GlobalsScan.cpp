@@ -111,23 +111,14 @@ const ir::Symbol* PlainCallee(const Expression* e) {
 void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
   // The module's scope for its module-level names, found once for every statement.
   const BoolNames::Scope module = ModuleBoolScope(ModulePrefix());
-  for (const Statement* s : program.Statements) CollectNameFacts(s, module);
+  for (const Statement* s : program.Statements) CollectNameFacts(s, module, Is<ClassDef>(s));
   // An attribute assigned only inside a top-level function is assigned all
   // the same: leaving it out would refuse reads of it. The same walk tells
-  // which functions hold a `global` statement to be read.
+  // which functions hold a `global` statement to be read, and notes the
+  // fields the functions and classes store by an instance's name.
   std::vector<const FunctionDef*> withGlobalStatements;
   for (const FunctionDef* def : program.Functions)
-    if (CollectNameFacts(def, module)) withGlobalStatements.push_back(def);
-  // The functions with a `global` statement are those above, in order: one
-  // found without any has no global names to look for.
-  std::size_t withGlobals = 0;
-  for (const FunctionDef* def : program.Functions) {
-    const bool global = withGlobals < withGlobalStatements.size() && withGlobalStatements[withGlobals] == def;
-    if (global) ++withGlobals;
-    NoteFunctionStoredFields(def, global);
-  }
-  for (const Statement* s : program.Statements)
-    if (Is<ClassDef>(s)) NoteFunctionStoredFields(s);
+    if (CollectNameFacts(def, module, true)) withGlobalStatements.push_back(def);
   const OrderedSet<std::string> reassigned = CollectModuleReassignedNames(program, withGlobalStatements);
   OrderedSet<std::string> unbounded;
   const OrderedMap<std::string, DataType> constantTypes =

@@ -112,12 +112,11 @@ public:
   // The attribute names ever assigned and the names bound to True or False
   // (or to anything else) in `stmt` and every body nested in it, `module`
   // being the scope of the module's own names. True when a `global`
-  // statement is among them.
-  bool CollectNameFacts(const frontend::Statement* stmt, BoolNames::Scope module);
-  // Enters in FunctionStoredFields the fields the statements under `body`
-  // store by an instance's name; a definition's `global` statements are
-  // looked for only when `globalStatements` (CollectNameFacts found some).
-  void NoteFunctionStoredFields(const frontend::Statement* body, bool globalStatements = true);
+  // statement is among them. With `storedFields` (a top-level definition
+  // or class), the same walk enters in FunctionStoredFields the fields its
+  // statements store by an instance's name, and in FunctionRebuiltInstances
+  // the module globals a definition declares and assigns.
+  bool CollectNameFacts(const frontend::Statement* stmt, BoolNames::Scope module, bool storedFields = false);
   // Enters in WidenedMemberNames the attributes some statement of `tree`
   // may take past a byte; every module and the main program are looked at
   // before any class is laid out, so a store from the main program reaches
@@ -263,6 +262,8 @@ private:
     // An attribute given a local's value in the definition being walked:
     // (attribute, local).
     std::vector<std::pair<std::string_view, std::string_view>> MemberCopies;
+    // The plain names the walk's statements assign, with `storedFields`.
+    std::vector<const frontend::VariableExpr*> AssignedNames;
     // BoolLocalsByForm's table, sorted by name.
     std::vector<std::pair<std::string_view, bool>> BoolLocals;
   } NameFactScratch;

@@ -207,6 +207,47 @@ TEST(GlobalsScanTest, PreparationWalks) {
   EXPECT_TRUE(names.contains("c"));
 }
 
+// The fields a function or a class stores by an instance's name, and the
+// module instances a function declares global and builds anew, are noted
+// by the name-facts walk; the module's own statements note none.
+TEST(GlobalsScanTest, FieldsStoredOutsideTheModuleCode) {
+  struct Case {
+    const char* Source;
+    std::vector<std::pair<const char*, const char*>> Stored;     // (instance, field) noted
+    std::vector<std::pair<const char*, const char*>> NotStored;
+    std::vector<const char*> Rebuilt;
+    std::vector<const char*> NotRebuilt;
+  };
+  const std::string cls = "class P:\n    def __init__(self, x: uint8):\n        self.x = x\n\n";
+  const Case cases[] = {
+      {"def f():\n    r.x = 4\n    w.x += 1\n    if r.x:\n        for i in range(2):\n            v.x = i\n",
+       {{"r", "x"}, {"w", "x"}, {"v", "x"}}, {}, {}, {"r"}},
+      {"class Q:\n    def bump(self):\n        self.x += 1\n        q.y = 2\n",
+       {{"q", "y"}}, {{"self", "x"}}, {}, {}},
+      {"if True:\n    t.x = 1\nu.x = 2\n", {}, {{"t", "x"}, {"u", "x"}}, {}, {}},
+      {"p = P(1)\ndef f():\n    global p\n    p = P(5)\n    n = 1\n", {}, {}, {"p"}, {"n"}},
+      {"p = P(1)\ndef f():\n    p = P(5)\n", {}, {}, {}, {"p"}},
+      // A declaration in a nested body holds for the function.
+      {"p = P(1)\ndef f():\n    while True:\n        global p\n        p = P(2)\n        break\n", {}, {}, {"p"}, {}},
+      // Another function's declaration is not this one's.
+      {"p = P(1)\ndef f():\n    global p\ndef g():\n    p = P(2)\n", {}, {}, {}, {"p"}},
+  };
+  for (const Case& c : cases) {
+    ProgramLowering gen;
+    tevko::common::Arena arena;
+    tevko::frontend::ProgramNode* tree = tevko::testing::ParseSource(cls + c.Source, arena);
+    gen.ScanGlobals(*tree, nullptr);
+    for (const auto& [instance, field] : c.Stored)
+      EXPECT_TRUE(gen.State.FunctionStoredFields.contains(tevko::irgen::Naming::FieldName(instance, field)))
+          << c.Source << instance << "." << field;
+    for (const auto& [instance, field] : c.NotStored)
+      EXPECT_FALSE(gen.State.FunctionStoredFields.contains(tevko::irgen::Naming::FieldName(instance, field)))
+          << c.Source << instance << "." << field;
+    for (const char* name : c.Rebuilt) EXPECT_TRUE(gen.State.FunctionRebuiltInstances.contains(name)) << c.Source;
+    for (const char* name : c.NotRebuilt) EXPECT_FALSE(gen.State.FunctionRebuiltInstances.contains(name)) << c.Source;
+  }
+}
+
 TEST(GlobalsScanTest, ArraysAndFlashTablesInTheMainProgram) {
   ProgramLowering gen;
   tevko::common::Arena arena;
