@@ -14,9 +14,9 @@ namespace tevko::irgen {
 
 using namespace tevko::frontend;
 
-ir::ValPtr Generator::TryEmitBuiltinCall(CallExpr& call, const std::string& name) {
-  if (Builtins::Has(name)) return Builtins(*this).Lower(call, name);
-  if (name == "print") return OutputStreams(*this).EmitPrintBuiltin(call, name);
+ir::ValPtr Generator::TryEmitBuiltinCall(CallExpr& call, std::string_view name) {
+  if (Builtins::Has(name)) return Builtins(*this).Lower(call, std::string(name));
+  if (name == "print") return OutputStreams(*this).EmitPrintBuiltin(call, std::string(name));
   if (name == "ptr") return EmitPtrIntrinsic(call);
   const bool unlocked = State.BuiltinNames.contains(name);
   if (name == "const" && unlocked) return EmitConstIntrinsic(call);
