@@ -78,14 +78,16 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
   if (ir::ValPtr v = CompileTimeDicts(*this).TryEmitDictMethod(call)) return v;
   if (ir::ValPtr v = MethodCalls(*this).TryEmitClassQualifiedMethodCall(call)) return v;
 
-  // The callee name, by the form of the callee.
-  std::string name;
+  // The callee name, by the form of the callee: a symbol from here on, so
+  // that each table below finds the callee without hashing its text.
+  ir::Symbol name;
   if (auto* var = As<VariableExpr>(call.Callee)) {
-    name = ResolveCallee(var->Name);
+    name = CallLowering(*this).CalleeSymbol(var->Name);
   } else if (auto* member = As<MemberAccessExpr>(call.Callee)) {
     ir::ValPtr taken;
-    name = CallLowering(*this).MethodCalleeName(call, *member, taken);
+    const std::string method = CallLowering(*this).MethodCalleeName(call, *member, taken);
     if (taken) return taken;
+    name = Sym(method);
   } else if (auto* index = As<IndexExpr>(call.Callee); index != nullptr && Is<VariableExpr>(index->Object)) {
     return MethodCalls(*this).EmitCallableArrayCall(call, *index, *Cast<VariableExpr>(index->Object));
   } else {
@@ -98,60 +100,59 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
   if (ir::ValPtr v = MethodCalls(*this).TryEmitLambdaCall(call, name)) return v;
   if (ir::ValPtr v = MethodCalls(*this).TryEmitFuncrefVariableCall(call)) return v;
 
-  // Calling a class calls its constructor. The constructor's name is only
-  // looked up, so it is joined in a stack buffer where it fits.
-  {
-    static constexpr std::string_view kInit = "___init__";
-    char buffer[128];
-    std::string joined;
-    std::string_view ctor;
-    if (name.size() + kInit.size() <= sizeof buffer) {
-      name.copy(buffer, name.size());
-      kInit.copy(buffer + name.size(), kInit.size());
-      ctor = std::string_view(buffer, name.size() + kInit.size());
-    } else {
-      joined.append(name).append(kInit);
-      ctor = joined;
-    }
-    const HashedName hashed(ctor);
-    if (const FunctionInfo* init = State.Functions.find(hashed); (init != nullptr && init->Expanded) ||
-                                                                 State.OverloadedNames.contains(hashed))
-      name.append(kInit);
-  }
+  // Calling a class calls its constructor.
+  const ir::Symbol init = CallLowering(*this).ConstructorKey(name);
+  if (const FunctionInfo* found = State.Functions.find(init);
+      (found != nullptr && found->Expanded) || State.OverloadedNames.contains(init))
+    name = init;
 
   // Overloads are told apart by the argument types.
-  HashedName hashed(name);
-  if (State.OverloadedNames.contains(hashed)) {
-    name = CalleeNames(*this).ResolveOverloadedCallee(name, call);
-    hashed = HashedName(name);
-  }
+  if (State.OverloadedNames.contains(name)) name = Sym(CalleeNames(*this).ResolveOverloadedCallee(name.Str(), call));
 
-  if (std::optional<std::string> delay = CallLowering(*this).MapDelayName(name)) {
-    name = std::move(*delay);
-    hashed = HashedName(name);
-  }
+  if (const ir::Symbol delay = CallLowering(*this).MapDelayName(name); delay.IsSet()) name = delay;
 
   if (ir::ValPtr v = TryEmitBuiltinCall(call, name)) return v;
-  if (const FunctionInfo* info = State.Functions.find(hashed)) RefuseBoolArguments(*this, call, *info);
-  else if (const FunctionInfo* init = State.Functions.find(name + "___init__")) RefuseBoolArguments(*this, call, *init);
+  // Entries never move: the record found here serves the dispatch below.
+  FunctionInfo* const info = State.Functions.find(name);
+  if (info != nullptr) RefuseBoolArguments(*this, call, *info);
+  else if (const FunctionInfo* ctor = State.Functions.find(CallLowering(*this).ConstructorKey(name)))
+    RefuseBoolArguments(*this, call, *ctor);
 
   // A function taking a class instance first exists only as the template of
   // interrupt wrappers bound to an instance; a Call of it would name a
   // function that is never made.
-  if (const InstanceHandlerTemplate* tmpl = State.InstanceHandlerTemplates.find(hashed))
+  if (const InstanceHandlerTemplate* tmpl =
+          State.InstanceHandlerTemplates.empty() ? nullptr : State.InstanceHandlerTemplates.find(name.View()))
     throw UserError("'" + tmpl->Definition->Name +
                     "' takes a class instance as its first parameter, so it is compiled only as an "
                     "interrupt-handler template and cannot be called directly; mark it @inline to "
                     "call it");
 
-  if (const std::string* symbol = State.ExternFunctions.find(hashed))
-    return Intrinsics(*this).EmitExternCall(call, name, *symbol);
-  if (FunctionInfo* info = State.Functions.find(hashed); info != nullptr && info->Expanded)
+  if (const std::string* symbol = State.ExternFunctions.empty() ? nullptr : State.ExternFunctions.find(name.View()))
+    return Intrinsics(*this).EmitExternCall(call, name.Str(), *symbol);
+  if (info != nullptr && info->Expanded)
     return InlineExpansion(*this).EmitInlineFunctionCall(call, name, *info->Definition);
   return CallLowering(*this).EmitRegularFunctionCall(call, name);
 }
 
-std::optional<std::string> CallLowering::MapDelayName(const std::string& name) {
+ir::Symbol CallLowering::CalleeSymbol(ir::Symbol name) {
+  // Without a prefix, a builtin's name and a name nothing imported are both
+  // the name itself: the symbol the tree holds.
+  if (Gen.ModulePrefix().empty() && (Gen.State.ImportedFrom.empty() || Gen.State.ImportedFrom.find(name) == nullptr) &&
+      name.View().find('.') == std::string_view::npos)
+    return Gen.Sym(name);
+  return Gen.Sym(Gen.ResolveCallee(name.Str()));
+}
+
+ir::Symbol CallLowering::ConstructorKey(ir::Symbol callee) {
+  const ir::Symbol* key = Gen.State.ConstructorKeys.find(callee);
+  return key != nullptr ? *key : ir::Symbol();
+}
+
+ir::Symbol CallLowering::MapDelayName(ir::Symbol callee) {
+  const std::string_view name = callee.View();
+  // Every delay name ends in its unit: most callees are turned away here.
+  if (!name.ends_with("_ms") && !name.ends_with("_us")) return {};
   std::string_view unit;
   static constexpr std::string_view kMs[] = {"sleep_ms", "time_sleep_ms", "tevko_time_sleep_ms",
                                              "delay_ms", "time_delay_ms", "tevko_time_delay_ms"};
@@ -161,25 +162,23 @@ std::optional<std::string> CallLowering::MapDelayName(const std::string& name) {
     if (n == name) unit = "delay_ms";
   for (std::string_view n : kUs)
     if (n == name) unit = "delay_us";
-  if (unit.empty()) return std::nullopt;
+  if (unit.empty()) return {};
 
-  const std::string routine =
-      std::string(unit == "delay_ms" ? ir::runtime::kDelayMs : ir::runtime::kDelayUs);
+  const std::string_view routine = unit == "delay_ms" ? ir::runtime::kDelayMs : ir::runtime::kDelayUs;
   if (const FunctionInfo* info = Gen.State.Functions.find(routine); info != nullptr && info->Expanded)
-    return routine;
+    return Gen.Sym(routine);
   // Methods named like a delay need a receiver: they are never the routine.
   // The search is kept per unit until the function table grows.
   ProgramState::DelayRoutine& cached = Gen.State.DelayRoutines[unit == "delay_ms" ? 0 : 1];
   if (cached.FunctionCount != Gen.State.Functions.size()) {
     cached.FunctionCount = Gen.State.Functions.size();
-    cached.Name.clear();
+    cached.Name = {};
     for (const auto& [key, info] : Gen.State.Functions)
       if (info.Expanded && info.OwnerClass.empty() && key.View().ends_with(unit)) {
-        cached.Name = key.View();
+        cached.Name = key;
         break;
       }
   }
-  if (cached.Name.empty()) return std::nullopt;
   return cached.Name;
 }
 

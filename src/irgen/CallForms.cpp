@@ -14,20 +14,26 @@ namespace tevko::irgen {
 
 using namespace tevko::frontend;
 
-ir::ValPtr Generator::TryEmitBuiltinCall(CallExpr& call, const std::string& name) {
-  if (Builtins::Has(name)) return Builtins(*this).Lower(call, name);
-  if (name == "print") return OutputStreams(*this).EmitPrintBuiltin(call, name);
+ir::ValPtr Generator::TryEmitBuiltinCall(CallExpr& call, ir::Symbol callee) {
+  const std::string_view name = callee.View();
+  if (Builtins::Has(name)) return Builtins(*this).Lower(call, std::string(name));
+  if (name == "print") return OutputStreams(*this).EmitPrintBuiltin(call, std::string(name));
   if (name == "ptr") return EmitPtrIntrinsic(call);
-  const bool unlocked = State.BuiltinNames.contains(name);
-  if (name == "const" && unlocked) return EmitConstIntrinsic(call);
   if ((name == "funcref" || name == "tevko_types_funcref") && State.BuiltinNames.contains("funcref"))
     return Intrinsics(*this).EmitFuncrefIntrinsic(call);
-  if (name == "_set_irq_zca_arg" && unlocked) return Intrinsics(*this).EmitSetIrqZcaArgIntrinsic(call);
-  if (name == "compile_isr" && unlocked) return Intrinsics(*this).EmitCompileIsrIntrinsic(call);
+  // The intrinsics imported from the types module, even where the program
+  // defines a function of the name.
+  if ((name == "const" || name == "_set_irq_zca_arg" || name == "compile_isr") && State.BuiltinNames.contains(name)) {
+    if (name == "const") return EmitConstIntrinsic(call);
+    if (name == "_set_irq_zca_arg") return Intrinsics(*this).EmitSetIrqZcaArgIntrinsic(call);
+    return Intrinsics(*this).EmitCompileIsrIntrinsic(call);
+  }
   // Every other name the program may call as a builtin ("input", "zip", ...)
-  // has no lowering, unless the program defines a function of that name.
-  if (unlocked && !State.Functions.contains(name)) CallFacts(*this).RefuseUnloweredBuiltin(name);
-  return nullptr;
+  // has no lowering, unless the program defines a function of that name. A
+  // function of the program is asked by its symbol first: most calls name
+  // one, and the builtin names are then not hashed.
+  if (State.Functions.contains(callee) || !State.BuiltinNames.contains(name)) return nullptr;
+  CallFacts(*this).RefuseUnloweredBuiltin(name);
 }
 
 ir::ValPtr Generator::EmitPtrIntrinsic(CallExpr& call) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontend/Ast.h"
+#include "ir/Symbol.h"
 #include "ir/Val.h"
 #include "irgen/GeneratorRecords.h"
 
@@ -53,8 +54,16 @@ class CallLowering {
  public:
   explicit CallLowering(Generator& gen) : Gen(gen) {}
 
-  // The delay routine a delay name stands for; nothing for any other name.
-  std::optional<std::string> MapDelayName(const std::string& name);
+  // The qualified name a call of the plain name `name` reaches (a module's
+  // function, an imported one, a builtin); most calls name the function
+  // itself and come back with the symbol they gave.
+  ir::Symbol CalleeSymbol(ir::Symbol name);
+  // The key of `callee`'s constructor ("<callee>___init__") when one was
+  // entered among the functions; the empty symbol otherwise.
+  ir::Symbol ConstructorKey(ir::Symbol callee);
+  // The delay routine a delay name stands for; the empty symbol for any
+  // other name.
+  ir::Symbol MapDelayName(ir::Symbol name);
   // The qualified callee of `o.m(...)`; `taken` is set instead when the
   // method call was lowered on the way (a typed-list append, an outlined
   // method).
@@ -66,16 +75,16 @@ class CallLowering {
   // Keyword arguments and defaults bound at compile time: the arguments in
   // parameter order, defaults filled in where a keyword skips a parameter.
   std::vector<frontend::Expression*> ReorderCallArgs(const frontend::ExpressionList& args,
-                                                     const std::string& callee);
+                                                     ir::Symbol callee);
   // A Call of a function that exists as its own IR function.
-  ir::ValPtr EmitRegularFunctionCall(frontend::CallExpr& call, const std::string& callee);
+  ir::ValPtr EmitRegularFunctionCall(frontend::CallExpr& call, ir::Symbol callee);
 
  private:
   // The refusals of a call whose callee is not known to exist.
   // Refuses a call of a name that holds a value (a parameter or variable not
   // declared Callable).
   void RefuseValueCallee(frontend::CallExpr& call);
-  [[noreturn]] void RefuseUnknownCallee(frontend::CallExpr& call, const std::string& callee);
+  [[noreturn]] void RefuseUnknownCallee(frontend::CallExpr& call, std::string_view callee);
 
   Generator& Gen;
 };

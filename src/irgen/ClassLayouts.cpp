@@ -119,7 +119,7 @@ void ProgramLowering::ChooseMethodLowering(FunctionDef& method, FunctionInfo rec
   // An inline definition already under this name keeps it.
   const bool nameTaken = IsExpandedFunction(qm) || State.OverloadedNames.contains(qm);
   if (!IsOutlineSafe(method, layout)) {
-    if (!nameTaken) RegisterFunction(qm, std::move(record));
+    if (!nameTaken) RegisterFunction(Sym(qm), std::move(record));
     State.DeferredInlineMethods[qm] = &method;
     return;
   }
@@ -128,7 +128,7 @@ void ProgramLowering::ChooseMethodLowering(FunctionDef& method, FunctionInfo rec
   if (layout.size() == 1 && MethodMutatesField(method, layout.front().Field, methods) &&
       MethodHasReturnStmt(method)) {
     record.Expanded = true;
-    RegisterFunction(qm, std::move(record));
+    RegisterFunction(Sym(qm), std::move(record));
     State.DeferredInlineMethods[qm] = &method;
     return;
   }
@@ -187,7 +187,7 @@ void ProgramLowering::RegisterOutlinedMethod(FunctionDef& method, const std::str
   State.FunctionWorkList.push_back(def, ModulePrefix(), Pos.File, Pos.Module, Pos.ModuleName);
   FunctionInfo info = FunctionInfo::Of(*def, State.Signatures);
   info.OwnerClass = Sym(qualifiedClass);
-  RegisterFunction(qm, std::move(info));
+  RegisterFunction(Sym(qm), std::move(info));
   State.OutlinedMethods.Enter(Sym(qm), std::move(outlined));
 }
 
@@ -223,7 +223,7 @@ void ProgramLowering::ScanNestedClassMembers(ClassDef& nested, const std::string
     if (method->IsPropertySetter) {
       const std::string key = qm + "___setter";
       record.Expanded = true;
-      RegisterFunction(key, std::move(record));
+      RegisterFunction(Sym(key), std::move(record));
       State.PropertySetters[qualifiedClass + "." + method->Decorated().PropertyName] = key;
       continue;
     }
@@ -233,7 +233,7 @@ void ProgramLowering::ScanNestedClassMembers(ClassDef& nested, const std::string
       // no self handling.
       State.FunctionWorkList.push_back(method, ModulePrefix(), Pos.File, Pos.Module, Pos.ModuleName);
       State.DeferredInlineMethods[qm] = method;
-      if (!IsExpandedFunction(qm) && !State.OverloadedNames.contains(qm)) RegisterFunction(qm, std::move(record));
+      if (!IsExpandedFunction(qm) && !State.OverloadedNames.contains(qm)) RegisterFunction(Sym(qm), std::move(record));
     } else {
       record.Expanded = true;
       RegisterByOverloadRule(qm, std::move(record), true);

@@ -100,7 +100,7 @@ void ProgramLowering::ScanClass(ClassDef& cls) {
       std::string key = qm;
       key.append("___setter");
       record.Expanded = true;
-      RegisterFunction(key, std::move(record));
+      RegisterFunction(Sym(key), std::move(record));
       property.assign(qualifiedClass).append(1, '.').append(method->Decorated().PropertyName);
       State.PropertySetters[property] = std::move(key);
       continue;
@@ -133,7 +133,7 @@ void ProgramLowering::ScanClass(ClassDef& cls) {
       FunctionInfo copy = State.Functions.at(baseKey);
       if (copy.Definition == nullptr) continue;
       copy.OwnerClass = owner;
-      RegisterFunction(newKey, std::move(copy));
+      RegisterFunction(Sym(newKey), std::move(copy));
     }
   }
   ModulePrefix() = outer;

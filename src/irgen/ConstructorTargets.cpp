@@ -16,12 +16,11 @@ using ir::DataType;
 using ir::ValPtr;
 
 bool ProgramLowering::HasConstructor(const std::string& cls) const {
-  if (cls.empty()) return false;
-  // Asked of most assignments from a call: the constructor's name is built
-  // on the stack and hashed once for both tables.
-  const ScopedNameText text(cls, false, "___init__");
-  const HashedName init(text.View());
-  return State.Functions.contains(init) || State.OverloadedNames.contains(init);
+  // Asked of most assignments from a call: the constructors are found by
+  // their class's name, and a program without any asks nothing.
+  if (cls.empty() || State.ConstructorKeys.empty()) return false;
+  const ir::Symbol* init = State.ConstructorKeys.find(std::string_view(cls));
+  return init != nullptr && (State.Functions.contains(*init) || State.OverloadedNames.contains(*init));
 }
 
 void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr& target) {

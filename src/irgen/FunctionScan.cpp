@@ -15,16 +15,21 @@ void ProgramLowering::ClaimName(std::string_view mangled, NameKind kind, std::st
   Names.Claim(mangled, NameOwner{kind, Pos.ModuleName, name, definition}, line >= 1 ? line : 1);
 }
 
-void ProgramLowering::RegisterFunction(const std::string& key, FunctionInfo info) {
+void ProgramLowering::RegisterFunction(ir::Symbol key, FunctionInfo info) {
   const std::size_t before = State.Functions.size();
   FunctionInfo& slot = State.Functions[key];
   // A key new to the table cannot be among the expanded ones: most
   // registrations skip the search of the sorted keys.
   const bool known = State.Functions.size() == before;
   if (info.Expanded)
-    State.ExpandedFunctionKeys.insert(key);
+    State.ExpandedFunctionKeys.insert(key.Str());
   else if (known)
     State.ExpandedFunctionKeys.erase(key);
+  // Every call of a name asks whether it constructs a class: the answer is
+  // kept by the class's name, so the call composes no "___init__" text.
+  static constexpr std::string_view kInit = "___init__";
+  if (const std::string_view k = key.View(); k.size() > kInit.size() && k.ends_with(kInit))
+    State.ConstructorKeys[Sym(k.substr(0, k.size() - kInit.size()))] = Sym(key);
   slot = std::move(info);
 }
 
@@ -40,7 +45,7 @@ std::vector<std::string> ProgramLowering::ExpandedKeysWithPrefix(std::string_vie
 
 bool ProgramLowering::RegisterByOverloadRule(const std::string& key, FunctionInfo info, bool method) {
   if (!IsExpandedFunction(key) && !State.OverloadedNames.contains(key)) {
-    RegisterFunction(key, std::move(info));
+    RegisterFunction(Sym(key), std::move(info));
     return true;
   }
   if (!State.OverloadedNames.contains(key)) {
@@ -48,13 +53,13 @@ bool ProgramLowering::RegisterByOverloadRule(const std::string& key, FunctionInf
     // keeps the signature of the latest definition but is no longer expanded.
     FunctionInfo earlier = State.Functions.at(key);
     if (!method || earlier.Definition != nullptr)
-      RegisterFunction(key + "___" + BuildOverloadSuffix(earlier.Definition->Params), earlier);
+      RegisterFunction(Sym(key + "___" + BuildOverloadSuffix(earlier.Definition->Params)), earlier);
     FunctionInfo plain = info;
     plain.Expanded = false;
-    RegisterFunction(key, std::move(plain));
+    RegisterFunction(Sym(key), std::move(plain));
     State.OverloadedNames.insert(key);
   }
-  RegisterFunction(key + "___" + BuildOverloadSuffix(info.Definition->Params), std::move(info));
+  RegisterFunction(Sym(key + "___" + BuildOverloadSuffix(info.Definition->Params)), std::move(info));
   return false;
 }
 
@@ -98,6 +103,9 @@ void ProgramLowering::ScanTopLevelFunction(FunctionDef& def, ModuleScope* scope)
                       "'; pass an array to a function as a 'bytearray' (by reference), e.g. `def " +
                       def.Name + "(" + p.Name + ": bytearray, ...)`");
 
+  // The main program's functions are keyed by their own names, whose
+  // symbols the tree holds.
+  const ir::Symbol key = ModulePrefix().empty() ? Sym(def.Name) : Sym(q);
   FunctionInfo info = FunctionInfo::Of(def, State.Signatures);
   info.TopLevel = true;
   info.ModulePrefix = Sym(ModulePrefix());
@@ -105,7 +113,7 @@ void ProgramLowering::ScanTopLevelFunction(FunctionDef& def, ModuleScope* scope)
 
   if (def.IsExtern) {
     if (scope != nullptr) scope->Functions[def.Name] = info;
-    RegisterFunction(q, std::move(info));
+    RegisterFunction(key, std::move(info));
     State.ExternFunctions[q] = def.Decorated().ExternSymbol;
     return;
   }
@@ -118,7 +126,7 @@ void ProgramLowering::ScanTopLevelFunction(FunctionDef& def, ModuleScope* scope)
                         "so the list resolves at the call site");
     if (scope != nullptr) scope->Functions[def.Name] = info;
     const bool takesInstance = !info.ParamTypes().empty() && TakesInstance(info.ParamTypes().front());
-    RegisterFunction(q, std::move(info));
+    RegisterFunction(key, std::move(info));
     if (takesInstance) {
       // Only a template for the interrupt wrappers bound to an instance.
       State.InstanceHandlerTemplates[q] = InstanceHandlerTemplate{&def, ModulePrefix()};
@@ -145,7 +153,7 @@ bool ProgramLowering::TakesInstance(const TypeAnnotation& first) {
 void ProgramLowering::RegisterNestedFunction(FunctionDef& def) {
   FunctionInfo info = FunctionInfo::Of(def, State.Signatures);
   info.Expanded = true;
-  RegisterFunction(std::string(def.Name.Text()), std::move(info));
+  RegisterFunction(Sym(def.Name), std::move(info));
 }
 
 } // namespace tevko::irgen

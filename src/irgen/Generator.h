@@ -343,7 +343,7 @@ private:
   // Calls (CallDispatch.cpp, CallForms.cpp).
   // The builtins and intrinsics of the fixed table, by exact name; null when
   // the name is none of them.
-  ir::ValPtr TryEmitBuiltinCall(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr TryEmitBuiltinCall(frontend::CallExpr& call, ir::Symbol callee);
   ir::ValPtr EmitPtrIntrinsic(frontend::CallExpr& call);
   ir::ValPtr EmitConstIntrinsic(frontend::CallExpr& call);
 

@@ -46,8 +46,8 @@ std::uintptr_t InlineStackBudget() {
 
 std::uintptr_t StackAddress() { return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)); }
 
-bool IsConstructorName(const std::string& q) {
-  return q.ends_with("___init__") || q.find("___init____") != std::string::npos;
+bool IsConstructorName(std::string_view q) {
+  return q.ends_with("___init__") || q.find("___init____") != std::string_view::npos;
 }
 
 } // namespace
@@ -98,7 +98,7 @@ void InlineExpansion::RefuseFieldNameClash(const std::string& instance, const st
   }
 }
 
-bool InlineFacts::IsExpansionActive(const std::string& key) const {
+bool InlineFacts::IsExpansionActive(std::string_view key) const {
   for (const InlineContext& context : Gen.Inline().InlineStack)
     if (context.GuardsRecursion && context.FunctionName == key) return true;
   return false;
@@ -129,18 +129,21 @@ void InlineExpansion::CheckExpansionDepth(const std::string& f) {
                                  line, 1, 1);
 }
 
-ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::string& q, FunctionDef& def) {
+ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, ir::Symbol key, FunctionDef& def) {
+  // The record is found by the key's symbol; its text serves the names the
+  // expansion composes and the messages.
+  const std::string_view q = key.View();
   // A function called by its name had its arguments checked where the call
   // was dispatched; a method's are checked here.
   if (Is<MemberAccessExpr>(call.Callee))
-    if (const FunctionInfo* info = Gen.State.Functions.find(q); info != nullptr && info->Definition == &def)
+    if (const FunctionInfo* info = Gen.State.Functions.find(key); info != nullptr && info->Definition == &def)
       RefuseBoolArguments(Gen, call, *info);
   const std::string f(def.Name.Text());
   const int line = Gen.Pos.Line >= 1 ? Gen.Pos.Line : 1;
   if (InlineFacts(Gen).IsExpansionActive(q))
     throw RecursiveExpansionError(f, line);
   CheckExpansionDepth(f);
-  if (!def.Decorated().WarningMessage.empty() && Gen.State.WarnedFunctions.insert(q)) {
+  if (!def.Decorated().WarningMessage.empty() && Gen.State.WarnedFunctions.insert(std::string(q))) {
     const std::string warning = "[tevkoc] warning: " + def.Decorated().WarningMessage + "\n";
     std::fputs(warning.c_str(), stderr);
   }
@@ -159,7 +162,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
   }
   // A method expanded under the name of its outlined version: the record
   // under q describes the outlined signature, not this definition.
-  const FunctionInfo* record = Gen.State.Functions.find(q);
+  const FunctionInfo* record = Gen.State.Functions.find(key);
   const FunctionInfo* info = record != nullptr && record->Definition == &def ? record : nullptr;
   const TypeAnnotation returnType = info != nullptr ? info->ReturnType() : TypeAnnotation::Parse(def.ReturnType);
 
@@ -231,7 +234,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
   for (Expression* arg : call.Args)
     if (!Is<KeywordArgExpr>(arg)) ++positionalCount;
   if (positionalCount > paramCount)
-    throw Gen.UserError("Function '" + q + "' expects " + std::to_string(paramCount) + " arguments, but " +
+    throw Gen.UserError("Function '" + std::string(q) + "' expects " + std::to_string(paramCount) + " arguments, but " +
                     std::to_string(call.Args.size()) + " were provided");
   {
     std::vector<std::string_view> seen;
@@ -285,11 +288,11 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
     }
   }
 
-  const ir::Symbol marker = Gen.Sym(def.IsInline ? "@inl:" + q : q);
+  const ir::Symbol marker = def.IsInline ? Gen.Sym(std::string("@inl:").append(q)) : Gen.Sym(key);
   Gen.Emit(ir::Make<ir::InlineExpansionMarker>(marker, false));
 
   std::string prefix = info != nullptr && info->TopLevel ? std::string(info->ModulePrefix)
-                       : f.size() < q.size()                ? q.substr(0, q.size() - f.size())
+                       : f.size() < q.size()                ? std::string(q.substr(0, q.size() - f.size()))
                                                             : Gen.ModulePrefix();
   // An overload's key carries its suffix behind the method's name.
   if ((info == nullptr || !info->TopLevel) && !q.ends_with(f))
@@ -303,7 +306,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
   std::string instance;
   if (constructor) {
     const std::size_t overload = q.find("___init____");
-    const std::string cls = overload != std::string::npos ? q.substr(0, overload) : q.substr(0, q.size() - 9);
+    const std::string cls(overload != std::string_view::npos ? q.substr(0, overload) : q.substr(0, q.size() - 9));
     if (!Gen.Inline().PendingConstructTarget.empty()) {
       instance = std::exchange(Gen.Inline().PendingConstructTarget, std::string());
     } else {
@@ -320,7 +323,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
 
   InlineExpansionScope scope(Gen, {.Prefix = std::move(prefix),
                                   .LocalPrefix = std::move(localPrefix),
-                                  .FunctionName = q,
+                                  .FunctionName = std::string(q),
                                   .OwnerClass = std::move(ownerClass),
                                   .ExitLabel = std::move(exitLabel),
                                   .Result = result,
@@ -333,7 +336,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
   // A returned instance no name awaits is built into one hidden instance,
   // whichever return builds it.
   if (!constructor && result && Gen.Inline().InlineStack.back().ConstructTarget.empty() &&
-      Gen.Program.HasConstructor(Gen.ResolveCallee(Gen.Program.DeclaredReturnType(q))))
+      Gen.Program.HasConstructor(Gen.ResolveCallee(Gen.Program.DeclaredReturnType(std::string(q)))))
     Gen.Inline().InlineStack.back().ConstructTarget =
         (Gen.FunctionName().empty() ? std::string("main") : Gen.FunctionName()) + "." +
         Gen.Names.NewHiddenInstance("__c", Gen.State.ConstructorTempCounter);
@@ -359,7 +362,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
     std::size_t i = firstParam;
     while (i < def.Params.size() && def.Params[i].Name != arg.Keyword) ++i;
     if (i == def.Params.size())
-      throw Gen.UserError("Unknown keyword argument '" + arg.Keyword + "' in call to " + q);
+      throw Gen.UserError("Unknown keyword argument '" + arg.Keyword + "' in call to " + std::string(q));
     if (arg.Value) CallFacts(Gen).RefuseFloatForInteger(*arg.Value, f, def.Params[i], paramType(i));
     BindInlinePositional(std::string(def.Params[i].Name.Text()), paramType(i), arg, bodyMayWrite);
   }
@@ -372,7 +375,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
     const Param& param = def.Params[i];
     if (param.Default == nullptr) {
       const std::size_t init = q.find("___init__", 1);
-      const std::string who = init != std::string::npos ? "constructor of '" + q.substr(0, init) + "'"
+      const std::string who = init != std::string::npos ? "constructor of '" + std::string(q.substr(0, init)) + "'"
                                                         : "'" + f + "'";
       throw Gen.UserError("missing required argument '" + param.Name + "' in call to " + who + " (expects " +
                       std::to_string(paramCount) + " argument(s))");

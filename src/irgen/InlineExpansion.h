@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontend/Ast.h"
+#include "ir/Symbol.h"
 #include "ir/Val.h"
 #include "irgen/GeneratorRecords.h"
 
@@ -24,7 +25,7 @@ class InlineFacts {
 
   // Whether an expansion of `key` is being lowered, so that expanding it
   // again would be recursion.
-  bool IsExpansionActive(const std::string& key) const;
+  bool IsExpansionActive(std::string_view key) const;
   // The constant a name has, directly or through at most 20 alias links.
   std::optional<std::int32_t> ConstantThroughAliases(std::string_view name) const;
 
@@ -45,8 +46,7 @@ class InlineExpansion {
   void CheckExpansionDepth(const std::string& f);
   // Copies the body of an expanded function to the call site between two
   // markers, binding parameters at compile time where it can.
-  ir::ValPtr EmitInlineFunctionCall(frontend::CallExpr& call, const std::string& q,
-                                    frontend::FunctionDef& def);
+  ir::ValPtr EmitInlineFunctionCall(frontend::CallExpr& call, ir::Symbol key, frontend::FunctionDef& def);
   // Binds one argument, given by position or by keyword alike.
   void BindInlinePositional(const std::string& paramName, const TypeAnnotation& type,
                             const InlineArg& arg, bool bodyMayWrite = false);

@@ -8,14 +8,14 @@ namespace tevko::irgen {
 
 using namespace tevko::frontend;
 
-std::string ArityMessage(const std::string& callee, std::size_t expected, std::size_t given) {
-  return "Function '" + callee + "' expects " + std::to_string(expected) + " arguments, but " +
+std::string ArityMessage(std::string_view callee, std::size_t expected, std::size_t given) {
+  return "Function '" + std::string(callee) + "' expects " + std::to_string(expected) + " arguments, but " +
          std::to_string(given) + " were provided";
 }
 
 SplitArguments SplitKeywordArguments(const Generator& gen, const ExpressionList& args,
-                                     std::span<const Param> params, const std::string& shown,
-                                     const std::string& arityName) {
+                                     std::span<const Param> params, std::string_view shown,
+                                     std::string_view arityName) {
   SplitArguments split;
   for (Expression* arg : args) {
     auto* kw = As<KeywordArgExpr>(arg);
@@ -25,11 +25,11 @@ SplitArguments SplitKeywordArguments(const Generator& gen, const ExpressionList&
     }
     auto it = std::find_if(params.begin(), params.end(), [&](const Param& p) { return p.Name == kw->Name; });
     if (it == params.end())
-      throw gen.UserError("unknown keyword argument '" + kw->Name + "' in call to '" + shown + "'");
+      throw gen.UserError("unknown keyword argument '" + kw->Name + "' in call to '" + std::string(shown) + "'");
     const auto index = static_cast<std::size_t>(it - params.begin());
     for (const auto& [seen, value] : split.Keywords)
       if (seen == index)
-        throw gen.UserError("keyword argument '" + kw->Name + "' repeated in call to '" + shown + "'");
+        throw gen.UserError("keyword argument '" + kw->Name + "' repeated in call to '" + std::string(shown) + "'");
     split.Keywords.emplace_back(index, kw->Value);
   }
   // Surplus positional arguments have no binding next to keywords.

@@ -15,7 +15,7 @@ namespace tevko::irgen {
 class Generator;
 
 // The refusal of a call with the wrong number of arguments.
-std::string ArityMessage(const std::string& callee, std::size_t expected, std::size_t given);
+std::string ArityMessage(std::string_view callee, std::size_t expected, std::size_t given);
 
 struct SplitArguments {
   std::vector<frontend::Expression*> Positional;
@@ -27,7 +27,7 @@ struct SplitArguments {
 // parameter has or one given twice (naming the callee `shown`), and more
 // positional arguments than parameters (naming it `arityName`).
 SplitArguments SplitKeywordArguments(const Generator& gen, const frontend::ExpressionList& args,
-                                     std::span<const frontend::Param> params, const std::string& shown,
-                                     const std::string& arityName);
+                                     std::span<const frontend::Param> params, std::string_view shown,
+                                     std::string_view arityName);
 
 } // namespace tevko::irgen

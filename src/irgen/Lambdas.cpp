@@ -35,11 +35,11 @@ std::vector<Expression*> CalleeNames::BindLambdaArguments(const CallExpr& call, 
   return bound;
 }
 
-ir::ValPtr MethodCalls::TryEmitLambdaCall(CallExpr& call, const std::string& name) {
+ir::ValPtr MethodCalls::TryEmitLambdaCall(CallExpr& call, std::string_view name) {
   // Without a name bound to a lambda, no call is a lambda call.
   if (Gen.State.LambdaBindings.empty()) return nullptr;
   const std::string* lambdaName = nullptr;
-  std::string written = name;
+  std::string written(name);
   if (const auto* var = As<VariableExpr>(call.Callee)) {
     lambdaName = Gen.State.LambdaBindings.find(Gen.ScopedName(var->Name));
     written = var->Name;

@@ -170,12 +170,12 @@ std::string MethodCalls::InstanceMethodName(CallExpr& call, MemberAccessExpr& ca
   if (FunctionInfo* record = Gen.State.Functions.find(symbol); record != nullptr && record->Definition == def) {
     FunctionInfo expanded = *record;
     expanded.Expanded = true;
-    Gen.Program.RegisterFunction(name, std::move(expanded));
+    Gen.Program.RegisterFunction(symbol, std::move(expanded));
     return name;
   }
   // The name belongs to the outlined version: the definition is expanded
   // without taking the name over.
-  taken = InlineExpansion(Gen).EmitInlineFunctionCall(call, name, *def);
+  taken = InlineExpansion(Gen).EmitInlineFunctionCall(call, Gen.Sym(name), *def);
   return "";
 }
 
@@ -399,9 +399,10 @@ ir::ValPtr MethodCalls::TryEmitClassQualifiedMethodCall(CallExpr& call) {
   std::string name = InstanceMethodName(*onInstance, *access, std::string((*valueName).Text()), cls, taken);
   if (taken) return taken;
   if (Gen.State.OverloadedNames.contains(name)) name = CalleeNames(Gen).ResolveOverloadedCallee(name, *onInstance);
-  if (FunctionInfo* info = Gen.State.Functions.find(name); info != nullptr && info->Expanded)
-    return InlineExpansion(Gen).EmitInlineFunctionCall(*onInstance, name, *info->Definition);
-  return CallLowering(Gen).EmitRegularFunctionCall(*onInstance, name);
+  const ir::Symbol key = Gen.Sym(name);
+  if (FunctionInfo* info = Gen.State.Functions.find(key); info != nullptr && info->Expanded)
+    return InlineExpansion(Gen).EmitInlineFunctionCall(*onInstance, key, *info->Definition);
+  return CallLowering(Gen).EmitRegularFunctionCall(*onInstance, key);
 }
 
 } // namespace tevko::irgen

@@ -71,7 +71,7 @@ class MethodCalls {
   ir::ValPtr TryEmitClassQualifiedMethodCall(frontend::CallExpr& call);
   ir::ValPtr TryEmitSuperMethodCall(frontend::CallExpr& call);
   // A call of a name bound to a lambda, expanded in place; null otherwise.
-  ir::ValPtr TryEmitLambdaCall(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr TryEmitLambdaCall(frontend::CallExpr& call, std::string_view name);
   // A call through a FUNCREF variable; null when the callee is none.
   ir::ValPtr TryEmitFuncrefVariableCall(frontend::CallExpr& call);
   // `handlers[i](...)`: an element of a Callable array; yields NoneVal.

@@ -122,7 +122,7 @@ void ProgramLowering::ScanModules(const ModuleMap& modules) {
       const FunctionInfo& info = State.Functions.at(key);
       std::string newKey = renamed(key);
       ClaimName(newKey, NameKind::Function, newKey.substr(prefix.size()), info.Definition, info.Definition->Line);
-      if (!State.Functions.contains(newKey)) RegisterFunction(newKey, info);
+      if (!State.Functions.contains(newKey)) RegisterFunction(Sym(newKey), info);
     }
     std::vector<std::pair<std::string, SymbolInfo>> symbolCopies;
     for (const auto& [key, info] : State.Symbols)
@@ -248,7 +248,7 @@ void ProgramLowering::ImportModuleFunctions(const ModuleMap& modules) {
         if (IsExpandedFunction(from) && !IsExpandedFunction(to)) {
           const FunctionInfo& imported = State.Functions.at(from);
           ClaimName(to, NameKind::Function, name, imported.Definition, imported.Definition->Line);
-          RegisterFunction(to, imported);
+          RegisterFunction(Sym(to), imported);
         }
         // So do the inline methods and the symbols of an imported class.
         const std::string memberFrom = from + "_";
@@ -258,7 +258,7 @@ void ProgramLowering::ImportModuleFunctions(const ModuleMap& modules) {
           std::string newKey = memberTo + key.substr(memberFrom.size());
           ClaimName(newKey, NameKind::Function, newKey.substr(modulePrefix.size()), info.Definition,
                     info.Definition->Line);
-          RegisterFunction(newKey, info);
+          RegisterFunction(Sym(newKey), info);
         }
         std::vector<std::pair<std::string, SymbolInfo>> symbols;
         for (const auto& [key, info] : State.Symbols)

@@ -134,7 +134,7 @@ public:
            (!State.AssignedMemberNames.contains(member) && State.BoolBoundNames.ReturnsBool(member));
   }
   // Enters a function under `key`, keeping the index of expanded functions.
-  void RegisterFunction(const std::string& key, FunctionInfo info);
+  void RegisterFunction(ir::Symbol key, FunctionInfo info);
   bool IsExpandedFunction(std::string_view key) const;
   std::vector<std::string> ExpandedKeysWithPrefix(std::string_view prefix) const;
   // Registers an inline function or method under `key`, or, once the name is
@@ -151,7 +151,7 @@ public:
   // Functions.
   // The function record of a callee that is called as a function (a
   // registered name, or a module-dotted one with its first "." as "_").
-  const FunctionInfo* CalleeInfo(const std::string& callee) const;
+  const FunctionInfo* CalleeInfo(ir::Symbol callee) const;
   // The definition expanded under `key`; null for any other key.
   const frontend::FunctionDef* ExpandedDefinition(const std::string& key) const;
   // The return type text a function was declared with ("" when unknown).
@@ -241,6 +241,8 @@ private:
     State.BufferPointers.UseTable(*NameTable);
     State.ImportedFrom.UseTable(*NameTable);
     State.Functions.UseTable(*NameTable);
+    State.OverloadedNames.UseTable(*NameTable);
+    State.ConstructorKeys.UseTable(*NameTable);
     State.ClassMethods.UseTable(*NameTable);
     State.OutlinedMethods.UseTable(*NameTable);
   }

@@ -172,7 +172,7 @@ struct ProgramState {
   // found when the function table had FunctionCount entries.
   struct DelayRoutine {
     std::size_t FunctionCount = static_cast<std::size_t>(-1);
-    std::string Name;
+    ir::Symbol Name;
   };
   DelayRoutine DelayRoutines[2];
   // One value per try statement of the program: names its code variable.
@@ -214,7 +214,10 @@ struct ProgramState {
   SortedNameSet ExpandedFunctionKeys;
   // Inline functions and methods defined more than once: their definitions
   // live under the name, "___" and each one's overload suffix.
-  NameSet OverloadedNames;
+  SparseSymbolSet OverloadedNames;
+  // The key of each constructor entered among the functions,
+  // "<class>___init__", by the class's qualified name.
+  SymbolMap<ir::Symbol> ConstructorKeys;
   // Assembled @asm_pio programs by qualified function name.
   NameMap<pio::AssembledPioProgram> PioPrograms;
   // Bare names of the classes with a body (not enums or exceptions).

@@ -22,9 +22,9 @@ using namespace tevko::frontend;
 namespace {
 
 // The name messages use: the callee after its last ".".
-std::string ShortName(const std::string& callee) {
+std::string ShortName(std::string_view callee) {
   const std::size_t dot = callee.rfind('.');
-  return dot == std::string::npos ? callee : callee.substr(dot + 1);
+  return std::string(dot == std::string_view::npos ? callee : callee.substr(dot + 1));
 }
 
 } // namespace
@@ -105,18 +105,17 @@ void CallFacts::RefuseFloatForInteger(const ir::Val& value, std::string_view fun
                       "of it, or declare the parameter float");
 }
 
-const FunctionInfo* ProgramLowering::CalleeInfo(const std::string& callee) const {
+const FunctionInfo* ProgramLowering::CalleeInfo(ir::Symbol callee) const {
   if (const FunctionInfo* info = State.Functions.find(callee)) return info;
-  if (const std::size_t dot = callee.find('.'); dot != std::string::npos) {
-    std::string underscored = callee;
+  if (const std::size_t dot = callee.View().find('.'); dot != std::string_view::npos) {
+    std::string underscored = callee.Str();
     underscored[dot] = '_';
     return State.Functions.find(underscored);
   }
   return nullptr;
 }
 
-std::vector<Expression*> CallLowering::ReorderCallArgs(const ExpressionList& args,
-                                                    const std::string& callee) {
+std::vector<Expression*> CallLowering::ReorderCallArgs(const ExpressionList& args, ir::Symbol callee) {
   if (std::none_of(args.begin(), args.end(), [](Expression* a) { return Is<KeywordArgExpr>(a); }))
     return {args.begin(), args.end()};
   const FunctionInfo* info = Gen.Program.CalleeInfo(callee);
@@ -148,17 +147,19 @@ std::vector<Expression*> CallLowering::ReorderCallArgs(const ExpressionList& arg
   return bound;
 }
 
-ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::string& calleeName) {
-  std::string callee = calleeName;
-  const FunctionInfo* info = Gen.Program.CalleeInfo(callee);
+ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, ir::Symbol calleeName) {
+  const std::string_view callee = calleeName.View();
+  const FunctionInfo* info = Gen.Program.CalleeInfo(calleeName);
   // A function called by its name had its arguments checked where the call
   // was dispatched; a method's are checked here.
   if (info != nullptr && Is<MemberAccessExpr>(call.Callee)) RefuseBoolArguments(Gen, call, *info);
   const std::string& arch = Gen.State.Device.Arch;
   // An instance whose class can be called: the call of its __call__ method,
   // whatever the target.
+  // Most programs call no function outside them: no text is hashed to ask.
+  const bool external = info == nullptr && !Gen.State.ExternFunctions.empty() && Gen.State.ExternFunctions.contains(callee);
   if (const auto* var = As<VariableExpr>(call.Callee);
-      var != nullptr && info == nullptr && !Gen.State.ExternFunctions.contains(callee) &&
+      var != nullptr && info == nullptr && !external &&
       InstanceLookup(Gen).TryResolveInstanceMethodAst(std::string(var->Name.Text()), "__call__") != nullptr) {
     auto* method = Gen.State.GeneratedNodes.Make<MemberAccessExpr>(call.Callee, Gen.Sym("__call__"));
     method->Line = call.Line;
@@ -173,13 +174,13 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
   const bool classWithoutInit = info == nullptr && (Gen.State.ClassNames.contains(callee) ||
                                                     Gen.State.ClassNames.contains(ShortName(callee)));
   const bool known = (arch.empty() && !classWithoutInit) || arch.find("pio") != std::string::npos || info != nullptr ||
-                     Gen.State.ExternFunctions.contains(callee) || callee.starts_with("__");
+                     external || callee.starts_with("__");
   // A builtin of Python's that reaches here has no lowering: a call of it
   // would name a routine that no target provides.
-  if (!known || (info == nullptr && !Gen.State.ExternFunctions.contains(callee) && NameBinder::IsPythonBuiltin(callee)))
+  if (!known || (info == nullptr && !external && NameBinder::IsPythonBuiltin(callee)))
     RefuseUnknownCallee(call, callee);
   // A name holding a value is never a function outside the program, whatever the target.
-  if (info == nullptr && !Gen.State.ExternFunctions.contains(callee)) RefuseValueCallee(call);
+  if (info == nullptr && !external) RefuseValueCallee(call);
   // An instance of several fields comes back in a buffer that only an
   // assignment to a name provides.
   if (info != nullptr && !info->Expanded && info->OwnerClass.empty() && !Gen.State.Classes.empty())
@@ -189,7 +190,7 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
                           "' returns must be assigned to a name before it is used, as in x = " +
                           ShortName(calleeName) + "(...)");
 
-  std::vector<Expression*> bound = ReorderCallArgs(call.Args, callee);
+  std::vector<Expression*> bound = ReorderCallArgs(call.Args, calleeName);
   std::vector<ir::ValPtr> args;
   args.reserve(bound.size());
   for (Expression* arg : bound) {
@@ -243,17 +244,20 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
     args.push_back(Gen.VisitExpression(*arg));
   }
 
+  // A module's function named through the module: its key joins them with "_".
+  ir::Symbol calleeSymbol = Gen.Sym(calleeName);
   if (const std::size_t dot = callee.find('.');
-      dot != std::string::npos && Gen.State.ModuleScopes.contains(callee.substr(0, dot)))
-    callee[dot] = '_';
-
-  const ir::Symbol calleeSymbol = Gen.Sym(callee);
+      dot != std::string_view::npos && Gen.State.ModuleScopes.contains(callee.substr(0, dot))) {
+    std::string joined(callee);
+    joined[dot] = '_';
+    calleeSymbol = Gen.Sym(joined);
+  }
   if (info != nullptr) {
     const auto params = info->Params();
-    if (args.size() > params.size()) throw Gen.UserError(ArityMessage(callee, params.size(), args.size()));
+    if (args.size() > params.size()) throw Gen.UserError(ArityMessage(calleeSymbol.View(), params.size(), args.size()));
     for (std::size_t i = args.size(); i < params.size(); ++i) {
       Expression* fallback = info->ParamDefault(i);
-      if (fallback == nullptr) throw Gen.UserError(ArityMessage(callee, params.size(), args.size()));
+      if (fallback == nullptr) throw Gen.UserError(ArityMessage(calleeSymbol.View(), params.size(), args.size()));
       args.push_back(Gen.VisitExpression(*fallback));
     }
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -278,8 +282,8 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
                                                                       Gen.State.LambdaBindings.contains(Gen.ScopedName(shown)));
             throw Gen.UserError(
                 lambda ? "'" + shown + "' is a lambda, which is expanded where it is called and has no address to pass to '" +
-                             callee + "'; define it with def to pass it as a Callable"
-                       : "'" + shown + "' is passed to a Callable parameter of '" + callee +
+                             calleeSymbol + "'; define it with def to pass it as a Callable"
+                       : "'" + shown + "' is passed to a Callable parameter of '" + calleeSymbol +
                              "', but it names no function; pass a function defined with def, or a Callable variable");
           }
         }
@@ -328,7 +332,7 @@ void CallLowering::RefuseValueCallee(CallExpr& call) {
                         "a function is declared Callable, as in " + var->Name + ": Callable");
 }
 
-void CallLowering::RefuseUnknownCallee(CallExpr& call, const std::string& callee) {
+void CallLowering::RefuseUnknownCallee(CallExpr& call, std::string_view callee) {
   const std::string name = ShortName(callee);
 
   // Guards of the modules the callee may belong to, the longest prefix first.

@@ -105,6 +105,42 @@ TEST(ClassScanTest, BasesChildrenAndInheritedInlineMethods) {
   EXPECT_FALSE(s.ClassMethods.contains("P_set_x"));
 }
 
+// Calls and assignments ask whether a name constructs a class by the
+// class's name alone: every constructor the scans enter (a class of the main
+// program or of a module, inherited, overloaded) must be found that way, and
+// a name with no constructor of its own must not.
+TEST(ClassScanTest, ConstructorsAreFoundByTheirClassName) {
+  const struct {
+    const char* main;
+    std::vector<std::pair<std::string, std::string>> modules;
+    std::vector<std::string> constructs, doesNot;
+  } cases[] = {
+      {"class A:\n    def __init__(self, x: uint8):\n        self.x: uint8 = x\n\n"
+       "class B(A):\n    pass\n\nclass N:\n    pass\n\ndef f() -> uint8:\n    return 1\n",
+       {},
+       {"A", "B"},
+       {"N", "f", "A_", "", "A___init__"}},
+      {"import m\n",
+       {{"m", "class Q:\n    @inline\n    def __init__(self, x: uint8):\n        self.x: uint8 = x\n"
+              "    @inline\n    def __init__(self, x: uint8, y: uint8):\n        self.x: uint8 = x + y\n"}},
+       {"m_Q"},
+       {"Q", "m"}},
+  };
+  for (const auto& c : cases) {
+    GeneratorRun run;
+    ProgramLowering& gen = run.Run(c.main, c.modules);
+    for (const std::string& cls : c.constructs) EXPECT_TRUE(gen.HasConstructor(cls)) << cls;
+    for (const std::string& name : c.doesNot) EXPECT_FALSE(gen.HasConstructor(name)) << name;
+    // Whatever the scans entered under a constructor's key.
+    for (const auto& [key, info] : gen.State.Functions) {
+      const std::string_view k = key.View();
+      if (k.size() > 9 && k.ends_with("___init__")) {
+        EXPECT_TRUE(gen.HasConstructor(std::string(k.substr(0, k.size() - 9)))) << k;
+      }
+    }
+  }
+}
+
 TEST(ClassScanTest, PioProgramsByQualifiedName) {
   GeneratorRun run;
   ProgramLowering& gen = run.Run("import m\n\n@asm_pio()\ndef blink():\n    nop()\n",

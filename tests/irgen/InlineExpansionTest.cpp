@@ -88,7 +88,7 @@ TEST(InlineExpansionTest, TupleResultsMustMatchTheUnpacking) {
     gen.LowerAs("main");
     gen.Inline().ExpectedTupleResults = c.targets;
     try {
-      InlineExpansion(gen).EmitInlineFunctionCall(*call, "pair", *def);
+      InlineExpansion(gen).EmitInlineFunctionCall(*call, gen.Sym("pair"), *def);
       ADD_FAILURE() << "accepted " << c.targets << " targets";
     } catch (const CompilerError& e) {
       EXPECT_EQ(e.Message(), c.message);
@@ -114,7 +114,7 @@ TEST(InlineExpansionTest, AnInternalFailureInTheBodyIsReportedAtTheCallAndMarked
   gen.LowerAs("main");
   gen.Pos.Line = 6;
   try {
-    InlineExpansion(gen).EmitInlineFunctionCall(*call, "g", *def);
+    InlineExpansion(gen).EmitInlineFunctionCall(*call, gen.Sym("g"), *def);
     ADD_FAILURE() << "accepted";
   } catch (const CompilerError& e) {
     EXPECT_EQ(e.ErrorType(), "CompileError");

@@ -62,7 +62,7 @@ TEST(RegularCallsTest, ReorderCallArgsBindsKeywordsAndDefaultsInParameterOrder) 
     std::string callee = Is<VariableExpr>(call->Callee) ? Cast<VariableExpr>(call->Callee)->Name.Str() : "m.f";
     std::string got;
     try {
-      for (Expression* e : CallLowering(gen).ReorderCallArgs(call->Args, callee)) {
+      for (Expression* e : CallLowering(gen).ReorderCallArgs(call->Args, gen.Sym(callee))) {
         if (!got.empty()) got += ' ';
         got += Text(e);
       }
