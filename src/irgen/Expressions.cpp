@@ -371,9 +371,10 @@ bool IsMixedBoolByForm(const Expression& e, BoolNameTest isBoolName) {
 }
 
 const ExpressionList* MinMaxArguments(const Expression& e) {
+  // The count first: most calls have fewer arguments, and it costs no look at a name.
   const auto* call = As<CallExpr>(&e);
-  const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
-  if (callee == nullptr || (callee->Name != "max" && callee->Name != "min") || call->Args.size() < 2) return nullptr;
+  const auto* callee = call != nullptr && call->Args.size() >= 2 ? As<VariableExpr>(call->Callee) : nullptr;
+  if (callee == nullptr || (callee->Name != "max" && callee->Name != "min")) return nullptr;
   for (const Expression* arg : call->Args)
     if (arg == nullptr || Is<KeywordArgExpr>(arg)) return nullptr;
   return &call->Args;
