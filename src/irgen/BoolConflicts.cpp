@@ -68,13 +68,26 @@ std::optional<BoolConflict> FindBoolConflict(const FunctionDef* def, const State
       default: return;
     }
   };
+  // `(x := 5)` binds x where the statement holding it does (a lambda's
+  // binds the lambda's own).
+  constexpr NodeKindSet kWalrusReach = NodeKindSet::Family(NodeFamily::Expression).Without({NodeKind::LambdaExpr});
+  auto visitWithWalruses = [&](const Statement* s) {
+    visit(s);
+    if (s->Kind == NodeKind::FunctionDef || s->Kind == NodeKind::ClassDef) return;
+    ForEachChildExpression(s, [&](const Expression* child) {
+      ForEachNestedExpression(child, kWalrusReach, [&](const Expression* e) {
+        if (const auto* walrus = As<WalrusExpr>(e); walrus != nullptr && walrus->Name.View() == name)
+          bindings.push_back({walrus->Value != nullptr ? judge(*walrus->Value) : Given::Other, e->Line > 0 ? e->Line : s->Line});
+      });
+    });
+  };
   constexpr NodeKindSet kOwnScope = NodeKindSet::Family(NodeFamily::Statement).Without({NodeKind::FunctionDef});
   if (def != nullptr) {
     for (const Param& p : def->Params)
       if (p.Name.View() == name) bindings.push_back({p.Type.View() == "bool" ? Given::Bool : Given::Other, def->Line});
-    if (def->Body != nullptr) ForEachNestedStatement(def->Body, kOwnScope, visit);
+    if (def->Body != nullptr) ForEachNestedStatement(def->Body, kOwnScope, visitWithWalruses);
   } else if (statements != nullptr) {
-    for (const Statement* s : *statements) ForEachNestedStatement(s, kOwnScope, visit);
+    for (const Statement* s : *statements) ForEachNestedStatement(s, kOwnScope, visitWithWalruses);
   }
   if (bindings.empty()) return std::nullopt;
   const Binding* conflict = nullptr;

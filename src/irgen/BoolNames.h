@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -50,6 +51,26 @@ public:
   // `name` may hold one and is followed as given both (known at Settle).
   void NoteCopy(std::string_view name, std::string_view source, Scope scope) {
     copies_.push_back({{scope, name}, source});
+  }
+  // What one operand of a value judged at Settle is: a bool when the name
+  // of the scope the value names it in, the attribute, the result of a call
+  // of the callee, or the element of the list is one.
+  struct Operand {
+    enum class Kind : std::uint8_t { Name, Member, Call, Element };
+    Kind What = Kind::Name;
+    std::string_view Text;
+  };
+  // `name` is given a copy, an and/or, a conditional expression or a max()
+  // or min() whose operands are bools by their form (`anyBool`: some is),
+  // no bools (`anyOther`: some is) or `operands`, their names those of the
+  // module scope `from`: a bool when every operand is one, both a bool and
+  // another value when only some are (known at Settle, in the order noted;
+  // a name still waiting for its own value to be judged counts as no bool).
+  void NoteForm(std::string_view name, Scope scope, Scope from, bool anyBool, bool anyOther,
+                const std::vector<Operand>& operands) {
+    forms_.push_back({{scope, name}, from, static_cast<std::uint32_t>(formOperands_.size()),
+                      static_cast<std::uint32_t>(operands.size()), anyBool, anyOther});
+    formOperands_.insert(formOperands_.end(), operands.begin(), operands.end());
   }
   // `name` is given an attribute (`s.ready`), a bool when `isBoolMember`
   // says so at Settle.
@@ -110,11 +131,6 @@ public:
       else others_.push_back(binding);
     }
     decltype(members_)().swap(members_);
-    for (const auto& [binding, source] : copies_) {
-      if (bool_.contains(source)) NoteBool(binding.In, binding.Name);
-      others_.push_back(binding);
-    }
-    decltype(copies_)().swap(copies_);
     for (const Result& result : results_) {
       const auto it = tupleReturns_.find(result.Callee);
       const bool flag = it != tupleReturns_.end() && result.Index < it->second.size() && it->second[result.Index];
@@ -124,6 +140,12 @@ public:
     decltype(results_)().swap(results_);
     decltype(tupleReturns_)().swap(tupleReturns_);
     SettleLists();
+    SettleForms(returnsBool, isBoolMember);
+    for (const auto& [binding, source] : copies_) {
+      if (bool_.contains(source)) NoteBool(binding.In, binding.Name);
+      others_.push_back(binding);
+    }
+    decltype(copies_)().swap(copies_);
     if (!bool_.empty())
       for (const Scoped& other : others_)
         if (bool_.contains(other.Name)) {
@@ -149,6 +171,9 @@ public:
   }
 
 private:
+  // Each value noted by NoteForm judged, in the order noted.
+  void SettleForms(const std::function<bool(std::string_view)>& returnsBool,
+                   const std::function<bool(std::string_view)>& isBoolMember);
   // A list name also given anything else (a scalar bool, an element, any
   // other value) is no list of bools; then each element binding is judged.
   void SettleLists() {
@@ -159,6 +184,11 @@ private:
     }
     for (const Scoped& other : others_)
       if (boolLists_.contains(other.Name)) mixedLists_.insert(other.Name);
+    // Those judged after the lists are no lists either.
+    for (const Call& copy : copies_)
+      if (boolLists_.contains(copy.Binding.Name)) mixedLists_.insert(copy.Binding.Name);
+    for (const Form& form : forms_)
+      if (boolLists_.contains(form.Binding.Name)) mixedLists_.insert(form.Binding.Name);
     for (std::string_view name : boolListNames_)
       if (bool_.contains(name)) mixedLists_.insert(name);
     for (const auto& element : elements_)
@@ -203,6 +233,16 @@ private:
     std::size_t Index = 0;
   };
   std::vector<Result> results_;
+  struct Form {
+    Scoped Binding;
+    Scope From = nullptr;
+    std::uint32_t First = 0;  // its operands in formOperands_
+    std::uint32_t Count = 0;
+    bool AnyBool = false;
+    bool AnyOther = false;
+  };
+  std::vector<Form> forms_;
+  std::vector<Operand> formOperands_;
   // Per function name, whether each of the several values its returns give
   // is a bool in every one of them.
   std::unordered_map<std::string_view, std::vector<bool>> tupleReturns_;

@@ -343,7 +343,8 @@ bool GivesBool(BinaryOp op) {
 
 bool IsMixedBoolByForm(const Expression& e, BoolNameTest isBoolName) {
   const auto* binary = As<BinaryExpr>(&e);
-  if ((binary == nullptr || (binary->Op != BinaryOp::And && binary->Op != BinaryOp::Or)) && !Is<TernaryExpr>(&e))
+  if ((binary == nullptr || (binary->Op != BinaryOp::And && binary->Op != BinaryOp::Or)) && !Is<TernaryExpr>(&e) &&
+      MinMaxArguments(e) == nullptr)
     return false;
   if (IsBoolByForm(e, isBoolName)) return false;
   // Not every value it may give is a bool: is any? `a and n` gives False or n.
@@ -361,26 +362,49 @@ bool IsMixedBoolByForm(const Expression& e, BoolNameTest isBoolName) {
       pending.push_back(both->Right);
       continue;
     }
+    if (const ExpressionList* args = MinMaxArguments(*x)) {
+      pending.insert(pending.end(), args->begin(), args->end());
+      continue;
+    }
     if (IsBoolByForm(*x, isBoolName)) return true;
   }
   return false;
 }
 
+const ExpressionList* MinMaxArguments(const Expression& e) {
+  // The count first: most calls have fewer arguments, and it costs no look at a name.
+  const auto* call = As<CallExpr>(&e);
+  const auto* callee = call != nullptr && call->Args.size() >= 2 ? As<VariableExpr>(call->Callee) : nullptr;
+  if (callee == nullptr || (callee->Name != "max" && callee->Name != "min")) return nullptr;
+  for (const Expression* arg : call->Args)
+    if (arg == nullptr || Is<KeywordArgExpr>(arg)) return nullptr;
+  return &call->Args;
+}
+
+namespace {
+
+bool CallGivesBool(const CallExpr& call) {
+  const auto* callee = As<VariableExpr>(call.Callee);
+  return callee != nullptr && (callee->Name == "bool" || callee->Name == "any" || callee->Name == "all");
+}
+
+} // namespace
+
 bool IsBoolByForm(const Expression& e, BoolNameTest isBoolName) {
-  // A comparison, a `not`, and an and/or or a conditional expression whose
-  // every operand is a bool give True or False; an and/or of other values
-  // gives one of them. A work list, not recursion, so a chain of any length
-  // is looked at. Most expressions are decided by their own node, without
-  // the list.
+  // A comparison, a `not`, and an and/or, a conditional expression or a
+  // max() or min() whose every operand is a bool give True or False; an
+  // and/or of other values gives one of them. A work list, not recursion, so
+  // a chain of any length is looked at. Most expressions are decided by
+  // their own node, without the list.
   switch (e.Kind) {
     case NodeKind::BooleanLiteral: return true;
     case NodeKind::VariableExpr:
     case NodeKind::IndexExpr: return isBoolName && isBoolName(e);
     case NodeKind::UnaryExpr: return Cast<UnaryExpr>(&e)->Op == UnaryOp::Not;
-    case NodeKind::CallExpr: {
-      const auto* callee = As<VariableExpr>(Cast<CallExpr>(&e)->Callee);
-      return callee != nullptr && (callee->Name == "bool" || callee->Name == "any" || callee->Name == "all");
-    }
+    case NodeKind::CallExpr:
+      if (CallGivesBool(*Cast<CallExpr>(&e))) return true;
+      if (MinMaxArguments(e) == nullptr) return false;
+      break;
     case NodeKind::BinaryExpr: {
       const BinaryOp op = Cast<BinaryExpr>(&e)->Op;
       if (op != BinaryOp::And && op != BinaryOp::Or) return GivesBool(op);
@@ -403,7 +427,12 @@ bool IsBoolByForm(const Expression& e, BoolNameTest isBoolName) {
         if (Cast<UnaryExpr>(x)->Op != UnaryOp::Not) return false;
         continue;
       case NodeKind::CallExpr:
-        if (!IsBoolByForm(*x, nullptr) && (!isBoolName || !isBoolName(*x))) return false;
+        if (CallGivesBool(*Cast<CallExpr>(x))) continue;
+        if (const ExpressionList* args = MinMaxArguments(*x)) {
+          for (const Expression* arg : *args) pending.push_back(arg);
+          continue;
+        }
+        if (!isBoolName || !isBoolName(*x)) return false;
         continue;
       case NodeKind::MemberAccessExpr:
         if (!isBoolName || !isBoolName(*x)) return false;

@@ -39,6 +39,8 @@ constexpr NodeKindSet kGlobalStmtBodies = kBindingBodies.Without({NodeKind::Matc
 constexpr NodeKindSet kEveryBody = NodeKindSet::Family(NodeFamily::Statement);
 // Every body but a definition's, which is a scope of its own.
 constexpr NodeKindSet kOwnScopeBodies = kEveryBody.Without({NodeKind::FunctionDef});
+// Every expression but a lambda, whose assignment expressions bind its own names.
+constexpr NodeKindSet kWalrusReach = NodeKindSet::Family(NodeFamily::Expression).Without({NodeKind::LambdaExpr});
 
 // Module-level bindings per bare name: an assignment or a declaration counts
 // 1, an augmented assignment 2.
@@ -110,11 +112,77 @@ const VariableExpr* ElementOf(const Expression* value) {
 }
 
 // Whether a value's being a bool may depend on the locals it reads: a name,
-// or an and/or or a conditional expression (of names, say).
+// or an and/or, a conditional expression or a max() or min() (of names, say).
 bool ReadsLocals(const Expression& value) {
   if (value.Kind == NodeKind::VariableExpr || value.Kind == NodeKind::TernaryExpr) return true;
+  if (value.Kind == NodeKind::CallExpr) return MinMaxArguments(value) != nullptr;
   const auto* binary = As<BinaryExpr>(&value);
   return binary != nullptr && (binary->Op == BinaryOp::And || binary->Op == BinaryOp::Or);
+}
+
+// Calls `operand` on each value a value read by form may give: through
+// and/or, the two values of a conditional expression and the arguments of
+// max() and min(), down to what is none of those; stops when it returns false.
+template <class Fn>
+bool EachFormOperand(const Expression& value, std::vector<const Expression*>& pending, Fn&& operand) {
+  pending.assign(1, &value);
+  while (!pending.empty()) {
+    const Expression* x = pending.back();
+    pending.pop_back();
+    if (const auto* choice = As<TernaryExpr>(x)) {
+      pending.push_back(choice->TrueValue);
+      pending.push_back(choice->FalseValue);
+    } else if (const auto* both = As<BinaryExpr>(x); both != nullptr && (both->Op == BinaryOp::And || both->Op == BinaryOp::Or)) {
+      pending.push_back(both->Left);
+      pending.push_back(both->Right);
+    } else if (const ExpressionList* args = MinMaxArguments(*x)) {
+      pending.insert(pending.end(), args->begin(), args->end());
+    } else if (!operand(*x)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The operands of a value read by form that only the whole program can
+// judge: names of the module (`isLocal` tells the scope's own, which are
+// judged already), attributes, calls of named functions and methods,
+// elements of named lists; `anyBool` and `anyOther` tell whether some other
+// operand is a bool by its form, or is none. False when there is none to judge.
+template <class IsLocal>
+bool FormOperands(const Expression& value, BoolNameTest isBoolLocal, const IsLocal& isLocal, bool& anyBool,
+                  bool& anyOther, std::vector<BoolNames::Operand>& operands) {
+  using Kind = BoolNames::Operand::Kind;
+  anyBool = false;
+  anyOther = false;
+  operands.clear();
+  std::vector<const Expression*> pending;
+  EachFormOperand(value, pending, [&](const Expression& x) {
+    if (IsBoolByForm(x, isBoolLocal)) {
+      anyBool = true;
+      return true;
+    }
+    if (const auto* name = As<VariableExpr>(&x)) {
+      if (isLocal(name->Name.View())) anyOther = true;
+      else operands.push_back({Kind::Name, name->Name.View()});
+      return true;
+    }
+    if (const auto* member = As<MemberAccessExpr>(&x)) {
+      operands.push_back({Kind::Member, member->Member.View()});
+      return true;
+    }
+    if (const auto* call = As<CallExpr>(&x); call != nullptr && !CalleeText(*call).empty()) {
+      operands.push_back({Kind::Call, CalleeText(*call)});
+      return true;
+    }
+    if (const VariableExpr* list = ElementOf(&x)) {
+      operands.push_back({Kind::Element, list->Name.View()});
+      return true;
+    }
+    anyOther = true;
+    return true;
+  });
+  return !operands.empty();
 }
 
 struct ValueSpan {
@@ -448,9 +516,10 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
   // Kept across calls (one per top-level statement), so that they grow once.
   std::vector<NameFactBinding>& bindings = NameFactScratch.Bindings;
   std::vector<std::string_view>& globals = NameFactScratch.Globals;
-  std::vector<const FunctionDef*>& defs = NameFactScratch.Defs;
+  std::vector<std::pair<const FunctionDef*, bool>>& defs = NameFactScratch.Defs;
   std::vector<std::pair<std::string_view, std::string_view>>& copies = NameFactScratch.MemberCopies;
   std::vector<const VariableExpr*>& assigned = NameFactScratch.AssignedNames;
+  std::vector<BoolNames::Operand>& operands = NameFactScratch.FormOperands;
   defs.clear();
   assigned.clear();
   // A field stored by an instance's name (`p.x = 1`, not `self.x`) is one a
@@ -462,8 +531,20 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
     State.FunctionStoredFields.insert(Naming::FieldName(ModulePrefix() + object->Name, member->Member));
   };
   const FunctionDef* def = nullptr;
+  // A module's `both = flag and other` or `b = flag` is a bool when the
+  // module's names it reads are: judged once all are bound.
+  auto noteModuleForm = [&](std::string_view name, const Expression& value, BoolNames::Scope scope) {
+    bool anyBool = false;
+    bool anyOther = false;
+    if (!ReadsLocals(value) || IsBoolByForm(value, nullptr) ||
+        !FormOperands(value, nullptr, [](std::string_view) { return false; }, anyBool, anyOther, operands))
+      return false;
+    State.BoolBoundNames.NoteForm(name, scope, module, anyBool, anyOther, operands);
+    return true;
+  };
   auto bind = [&](std::string_view name, const Expression* value) {
     if (def == nullptr) {
+      if (value != nullptr && noteModuleForm(name, *value, module)) return;
       if (value != nullptr) NoteBoolBinding(State.BoolBoundNames, name, value, module);
       else State.BoolBoundNames.NoteOther(name, module);
     } else {
@@ -483,7 +564,7 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
       case NodeKind::FunctionDef: {
         const auto* nested = Cast<FunctionDef>(s);
         State.BoolBoundNames.NoteFunction(nested->Name, nested->ReturnType == "bool");
-        defs.push_back(nested);
+        defs.emplace_back(nested, def != nullptr);
         return;
       }
       case NodeKind::ForStmt: {
@@ -592,10 +673,25 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
       default: return;
     }
   };
-  ForEachNestedStatement(stmt, kOwnScopeBodies, visit);
+  // `(x := 5)` binds x where the statement holding it does.
+  auto visitWithWalruses = [&](const Statement* s) {
+    visit(s);
+    if (s->Kind == NodeKind::FunctionDef || s->Kind == NodeKind::ClassDef) return;
+    ForEachChildExpression(s, [&](const Expression* child) {
+      ForEachNestedExpression(child, kWalrusReach, [&](const Expression* e) {
+        if (const auto* walrus = As<WalrusExpr>(e)) bind(walrus->Name.View(), walrus->Value);
+      });
+    });
+  };
+  auto walk = [&](const Statement* root) {
+    if (NameFactScratch.Walruses) ForEachNestedStatement(root, kOwnScopeBodies, visitWithWalruses);
+    else ForEachNestedStatement(root, kOwnScopeBodies, visit);
+  };
+  walk(stmt);
   // Each definition met, then those met in its body.
   while (!defs.empty()) {
-    def = defs.back();
+    bool nested = false;
+    std::tie(def, nested) = defs.back();
     defs.pop_back();
     bindings.clear();
     globals.clear();
@@ -604,7 +700,7 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
     // could pass any list.
     for (const Param& p : def->Params)
       bindings.push_back({p.Name, p.Type.View() == "bool" ? DeclaredValue(p.Type.View(), nullptr) : nullptr});
-    if (def->Body != nullptr) ForEachNestedStatement(def->Body, kOwnScopeBodies, visit);
+    if (def->Body != nullptr) walk(def->Body);
     // A local given another (`a = flag`, `a, b = flag, 0`, `c = a and b`)
     // is a bool when that one is: the table is made only for bodies with such.
     const bool copying = !copies.empty() || std::any_of(bindings.begin(), bindings.end(), [](const NameFactBinding& b) {
@@ -627,13 +723,22 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
       const auto* local = As<VariableExpr>(&value);
       return local != nullptr && isBoolLocalName(local->Name.View());
     };
+    // Sorted, so that each binding asks in a few steps whatever the count.
+    std::sort(globals.begin(), globals.end());
     for (const NameFactBinding& b : bindings) {
-      const bool declaredGlobal = !globals.empty() && std::find(globals.begin(), globals.end(), b.Name) != globals.end();
+      const bool declaredGlobal = !globals.empty() && std::binary_search(globals.begin(), globals.end(), b.Name);
       const BoolNames::Scope scope = declaredGlobal ? module : def;
       if (b.EachOf) State.BoolBoundNames.NoteElement(b.Name, Cast<VariableExpr>(b.Value)->Name.View(), scope);
       else if (b.Result >= 0) State.BoolBoundNames.NoteResult(b.Name, CalleeText(*Cast<CallExpr>(b.Value)), static_cast<std::size_t>(b.Result), scope);
       else if (copying && b.Value != nullptr && ReadsLocals(*b.Value) && IsBoolByForm(*b.Value, isBoolLocal))
         State.BoolBoundNames.NoteBool(scope, b.Name);
+      // Reading the module's names, attributes or calls as well (`s = p.on
+      // or flag`): judged once every name is bound. In a definition inside
+      // another, a name may be the enclosing one's: such are judged below.
+      else if (bool anyBool = false, anyOther = false;
+               copying && !nested && b.Value != nullptr && ReadsLocals(*b.Value) &&
+               FormOperands(*b.Value, isBoolLocal, isLocalName, anyBool, anyOther, operands))
+        State.BoolBoundNames.NoteForm(b.Name, scope, module, anyBool, anyOther, operands);
       else if (copying && b.Value != nullptr && IsMixedBoolByForm(*b.Value, isBoolLocal)) {
         State.BoolBoundNames.NoteBool(scope, b.Name);
         State.BoolBoundNames.NoteOther(b.Name, scope);
@@ -665,8 +770,11 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
 // `bool` parameter, True, a comparison, another such local, an and/or or a
 // conditional expression of those) is a bool; a local given anything else,
 // and a name the definition declares global, are no bool here. Every local
-// is first taken for a bool and those given anything else are dropped until
-// none is, so `ok = ok and x > 1` keeps `ok = True` a bool.
+// is first taken for a bool, so `ok = ok and x > 1` keeps `ok = True` a
+// bool; a local found given anything else is dropped, and with it every
+// local given a value that reads it, over a work list: a chain of copies
+// written in any order (`a = b`, `b = c`, ..., `z = x > 1`) costs one look
+// at each binding, not a round of them per link.
 // Sorted by name, one entry per name: no table is built per definition.
 void ProgramLowering::BoolLocalsByForm(const std::vector<NameFactBinding>& bindings,
                                        const std::vector<std::string_view>& globals,
@@ -686,28 +794,59 @@ void ProgramLowering::BoolLocalsByForm(const std::vector<NameFactBinding>& bindi
     boolLocals[kept++] = boolLocals[i];
   }
   boolLocals.resize(kept);
-  for (std::string_view global : globals)
-    for (auto& entry : boolLocals)
-      if (entry.first == global) entry.second = false;
-  auto entryOf = [&](std::string_view name) {
-    return std::lower_bound(boolLocals.begin(), boolLocals.end(), name,
-                            [](const auto& entry, std::string_view key) { return entry.first < key; });
+  auto entryOf = [&](std::string_view name) -> std::pair<std::string_view, bool>* {
+    const auto it = std::lower_bound(boolLocals.begin(), boolLocals.end(), name,
+                                     [](const auto& entry, std::string_view key) { return entry.first < key; });
+    return it != boolLocals.end() && it->first == name ? &*it : nullptr;
   };
+  for (std::string_view global : globals)
+    if (auto* entry = entryOf(global)) entry->second = false;
   auto isBoolLocal = [&](const Expression& e) {
     const auto* local = As<VariableExpr>(&e);
     if (local == nullptr) return false;
-    const auto it = entryOf(local->Name.View());
-    return it != boolLocals.end() && it->first == local->Name.View() && it->second;
+    const auto* entry = entryOf(local->Name.View());
+    return entry != nullptr && entry->second;
   };
-  for (bool dropped = true; dropped;) {
-    dropped = false;
-    for (const NameFactBinding& b : bindings) {
-      if (!judged(b) || !ReadsLocals(*b.Value)) continue;
-      const auto it = entryOf(b.Name);
-      if (!it->second || IsBoolByForm(*b.Value, isBoolLocal)) continue;
-      it->second = false;
-      dropped = true;
+  // Each binding read by form is judged once against the table as it
+  // stands: one that fails drops its local now; one that holds depends on
+  // nothing but the locals it reads as operands, which are noted (read,
+  // given) so that dropping one of them drops the local given.
+  std::vector<std::size_t> dropped;
+  std::vector<std::pair<std::size_t, std::size_t>> reads;
+  std::vector<const Expression*> pending;
+  auto drop = [&](std::pair<std::string_view, bool>& entry) {
+    entry.second = false;
+    dropped.push_back(static_cast<std::size_t>(&entry - boolLocals.data()));
+  };
+  for (const NameFactBinding& b : bindings) {
+    if (!judged(b) || !ReadsLocals(*b.Value)) continue;
+    auto& given = *entryOf(b.Name);
+    if (!given.second) continue;
+    if (!IsBoolByForm(*b.Value, isBoolLocal)) {
+      drop(given);
+      continue;
     }
+    // The operands IsBoolByForm asked of the table.
+    EachFormOperand(*b.Value, pending, [&](const Expression& x) {
+      if (const auto* name = As<VariableExpr>(&x))
+        reads.emplace_back(static_cast<std::size_t>(entryOf(name->Name.View()) - boolLocals.data()),
+                           static_cast<std::size_t>(&given - boolLocals.data()));
+      return true;
+    });
+  }
+  if (dropped.empty()) return;
+  // The locals given a value reading each local, grouped by the local read.
+  std::vector<std::size_t> first(boolLocals.size() + 1, 0);
+  for (const auto& [read, given] : reads) ++first[read + 1];
+  for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+  std::vector<std::size_t> readers(reads.size());
+  std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+  for (const auto& [read, given] : reads) readers[fill[read]++] = given;
+  while (!dropped.empty()) {
+    const std::size_t read = dropped.back();
+    dropped.pop_back();
+    for (std::size_t k = first[read]; k < first[read + 1]; ++k)
+      if (boolLocals[readers[k]].second) drop(boolLocals[readers[k]]);
   }
 }
 

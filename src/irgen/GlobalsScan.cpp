@@ -111,6 +111,7 @@ const ir::Symbol* PlainCallee(const Expression* e) {
 void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
   // The module's scope for its module-level names, found once for every statement.
   const BoolNames::Scope module = ModuleBoolScope(ModulePrefix());
+  NameFactScratch.Walruses = program.AssignmentExpressions;
   for (const Statement* s : program.Statements) CollectNameFacts(s, module, Is<ClassDef>(s));
   // An attribute assigned only inside a top-level function is assigned all
   // the same: leaving it out would refuse reads of it. The same walk tells

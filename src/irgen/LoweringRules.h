@@ -60,6 +60,9 @@ private:
 // reads (`flags[i]`), hold only bools, and inside an and/or or a conditional
 // expression also which attributes and calls give only bools.
 bool IsBoolByForm(const frontend::Expression& e, BoolNameTest isBoolName);
+// The arguments of `max(a, b, ...)` or `min(...)` of two or more positional
+// arguments, which gives one of them: null for any other expression.
+const frontend::ExpressionList* MinMaxArguments(const frontend::Expression& e);
 // Whether an and/or or a conditional expression gives True or False on some
 // paths and another value on others (`flag and n` gives False or n): Python
 // prints each as it is, a number here cannot.

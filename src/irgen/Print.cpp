@@ -299,7 +299,8 @@ bool OutputTexts::IsBoolNamed(const Expression& named) const {
         if (const FunctionInfo* info = Gen.State.Functions.find(Gen.ResolveCallee(callee->Name));
             info != nullptr && info->ReturnType().Text == "bool")
           return true;
-        return IsBoolByForm(named, nullptr);
+        // max() and min() of bools give one of them.
+        return IsBoolByForm(named, [this](const Expression& operand) { return IsBoolNamed(operand); });
       }
       if (const auto* method = As<MemberAccessExpr>(call.Callee))
         return Gen.State.BoolBoundNames.ReturnsBool(method->Member.View());
@@ -325,9 +326,11 @@ bool OutputTexts::IsBoolNamed(const Expression& named) const {
 }
 
 void OutputTexts::RefuseMixedBool(const Expression& e) const {
-  if (e.Kind == NodeKind::BinaryExpr || e.Kind == NodeKind::TernaryExpr) {
+  if (e.Kind == NodeKind::BinaryExpr || e.Kind == NodeKind::TernaryExpr || MinMaxArguments(e) != nullptr) {
     if (IsMixedBoolByForm(e, [this](const Expression& named) { return IsBoolNamed(named); }))
-      throw Gen.UserError(std::string(Is<TernaryExpr>(&e) ? "this conditional expression" : "this and/or") +
+      throw Gen.UserError(std::string(Is<TernaryExpr>(&e) ? "this conditional expression"
+                                      : Is<CallExpr>(&e)  ? "this " + std::string(Cast<VariableExpr>(Cast<CallExpr>(&e)->Callee)->Name.View()) + "()"
+                                                          : "this and/or") +
                           " gives True or False on one path and another value on another, and would show True or "
                           "False as 1 or 0 here; make every value it gives a bool (bool(...)) or a number (int(...))");
     return;

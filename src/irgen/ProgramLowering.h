@@ -260,7 +260,10 @@ private:
   struct {
     std::vector<NameFactBinding> Bindings;
     std::vector<std::string_view> Globals;
-    std::vector<const frontend::FunctionDef*> Defs;
+    // Each definition met, with whether it is defined in another's body.
+    std::vector<std::pair<const frontend::FunctionDef*, bool>> Defs;
+    std::vector<BoolNames::Operand> FormOperands;
+    bool Walruses = false;  // the program being scanned binds names in expressions
     // An attribute given a local's value in the definition being walked:
     // (attribute, local).
     std::vector<std::pair<std::string_view, std::string_view>> MemberCopies;

@@ -3,6 +3,7 @@
 #include "common/CompilerError.h"
 #include "ir/IR.h"
 #include "ScanTestSupport.h"
+#include "support/pipeline/DifferentialCheck.h"
 
 using namespace tevko::ir;
 using tevko::common::CompilerError;
@@ -365,6 +366,39 @@ TEST(ClaimedNamesTest, MethodsAndGlobalsMeetFunctionsOfOtherModules) {
       ASSERT_NE(message, nullptr) << e.what();
       EXPECT_STREQ(e.what(), message);
     }
+  }
+}
+
+// A function's chain of copies written last link first (`a0 = a1`, `a1 =
+// a2`, ..., the last given a comparison or a number) is followed to its end
+// in one look at each binding. Each link is first given a comparison, so
+// with a number at the end every link is dropped from the bools in turn,
+// which took a round over all the bindings per link: 20,000 links took
+// minutes. Both compile and compute what CPython computes.
+TEST(GlobalsScanTest, LongChainsOfCopiesWrittenLastLinkFirst) {
+  constexpr int kLinks = 20000;
+  struct Case {
+    const char* first;  // each link's value before the loop
+    const char* end;    // the last link's value
+    const char* shown;  // how the first and the last but one are printed
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"False", "v > 1", "", "False True\n"},
+      {"v > 0", "v + 4", " + 0", "1 7\n"},
+  };
+  for (const Case& c : cases) {
+    auto link = [](int i) { return "a" + std::to_string(i); };
+    std::string source = "def f(v: int):\n";
+    for (int i = 0; i < kLinks; ++i) source += "    " + link(i) + " = " + c.first + "\n";
+    source += "    for i in range(2):\n";
+    for (int i = 0; i + 1 < kLinks; ++i) source += "        " + link(i) + " = " + link(i + 1) + "\n";
+    source += "        " + link(kLinks - 1) + " = " + c.end + "\n";
+    source += std::string("    print(a0") + c.shown + ", " + link(kLinks - 2) + c.shown + ")\n\n\nf(3)\n";
+    const tevko::testing::DifferentialRun run = tevko::testing::RunDifferential(source);
+    EXPECT_EQ(run.unoptimisedRun.output, c.printed) << c.end;
+    ASSERT_TRUE(run.optimisedRun.has_value()) << run.optimiserRefusal;
+    EXPECT_EQ(run.optimisedRun->output, c.printed) << c.end;
   }
 }
 
