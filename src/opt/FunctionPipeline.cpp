@@ -316,6 +316,8 @@ struct StepInfo {
   }
 };
 
+bool Sweep(Pipeline& c);
+
 // Runs `steps` in order for at most `rounds` rounds; true when the body
 // settled. A step that changed nothing left the body as it found it, so
 // once every step has run in a row without a change (across the end of a
@@ -331,8 +333,11 @@ bool RunRounds(int rounds, const StepInfo (&steps)[N], Pipeline& p, bool stopAtF
   // it is, and the count after the last change that could give it work.
   std::uint64_t settledAt[N];
   std::uint64_t workSince[N];
+  // A sweep already known to leave the body as it is stays quiet until a
+  // change that could give it work.
+  const bool sweepSettled = p.SettledSweep == p.Changes;
   for (std::size_t k = 0; k < N; ++k) {
-    settledAt[k] = Pipeline::kNever;
+    settledAt[k] = sweepSettled && steps[k].Run == Sweep ? p.Changes : Pipeline::kNever;
     workSince[k] = 0;
   }
   for (int round = 0; round < rounds; ++round) {
@@ -549,9 +554,14 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
   // sweep included.
   bool settled = RunRounds(kMainRounds, kMain, p, stopAtFixedPoint);
 
-  if (UnrollConstantLoops(f, &p.Scratch)) {
+  // The unrolled body of a settled one is often settled for the sweep too
+  // (the unroller tells when): then the sweep waits for a change that could
+  // give it work, instead of building its graph again at once.
+  bool sweepSettled = false;
+  if (UnrollConstantLoops(f, &p.Scratch, settled ? &sweepSettled : nullptr)) {
     ++p.Changes;
     p.Graph.Forget();
+    if (sweepSettled) p.SettledSweep = p.Changes;
     static constexpr StepInfo kCleanUp[] = {
         {PropagateTemporaryCopies,
          {kDeadResults | kResultsUnread, kRemovalsOnly | kUnreadVariableStores, kMergedIntoVariables}, true},
