@@ -489,25 +489,28 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
          if (c.Generated != nullptr || c.FirstLook) {
            // The first step of all: it always runs, and makes the body (or
            // looks at one already in place).
-           bool labels = false, loads = false;
+           bool labels = false, loads = false, settled = false;
            const bool changed =
                c.Generated != nullptr
-                   ? CopyWithoutRedundantJumpsAndLabels(*c.Generated, c.F.Body, &labels, &c.Scratch, &loads)
-                   : RemoveRedundantJumpsAndLabels(c.F, &c.Scratch, &labels, &loads);
+                   ? CopyWithoutRedundantJumpsAndLabels(*c.Generated, c.F.Body, &labels, &c.Scratch, &loads, &settled)
+                   : RemoveRedundantJumpsAndLabels(c.F, &c.Scratch, &labels, &loads, &settled);
            c.Generated = nullptr;
            c.FirstLook = false;
            c.Labels = labels;
            // No step adds an array load: without two here, there are never two.
            c.Loads = loads;
-           c.JumpsMayGo = changed;
+           c.JumpsMayGo = changed && !settled;
            c.Kind = kRemovalsOnly;
            return changed;
          }
          if (!c.JumpsMayGo) return false;
          c.Labels = c.Labels && HoldsLabel(c.F);
-         c.JumpsMayGo = c.Labels && RemoveRedundantJumpsAndLabels(c.F, &c.Scratch);
+         bool settled = false;
+         const bool changed = c.Labels && RemoveRedundantJumpsAndLabels(c.F, &c.Scratch, nullptr, nullptr, &settled);
+         // Its own change may leave work for it only where it says so.
+         c.JumpsMayGo = changed && !settled;
          c.Kind = kRemovalsOnly;
-         return c.JumpsMayGo;
+         return changed;
        }},
       {PropagateTemporaryCopies,
        {kDeadResults | kResultsUnread, kRemovalsOnly | kUnreadVariableStores, kMergedIntoVariables}, true},
