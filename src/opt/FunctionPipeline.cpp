@@ -316,6 +316,8 @@ struct StepInfo {
   }
 };
 
+bool Sweep(Pipeline& c);
+
 // Runs `steps` in order for at most `rounds` rounds; true when the body
 // settled. A step that changed nothing left the body as it found it, so
 // once every step has run in a row without a change (across the end of a
@@ -331,8 +333,11 @@ bool RunRounds(int rounds, const StepInfo (&steps)[N], Pipeline& p, bool stopAtF
   // it is, and the count after the last change that could give it work.
   std::uint64_t settledAt[N];
   std::uint64_t workSince[N];
+  // A sweep already known to leave the body as it is stays quiet until a
+  // change that could give it work.
+  const bool sweepSettled = p.SettledSweep == p.Changes;
   for (std::size_t k = 0; k < N; ++k) {
-    settledAt[k] = Pipeline::kNever;
+    settledAt[k] = sweepSettled && steps[k].Run == Sweep ? p.Changes : Pipeline::kNever;
     workSince[k] = 0;
   }
   for (int round = 0; round < rounds; ++round) {
@@ -484,25 +489,28 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
          if (c.Generated != nullptr || c.FirstLook) {
            // The first step of all: it always runs, and makes the body (or
            // looks at one already in place).
-           bool labels = false, loads = false;
+           bool labels = false, loads = false, settled = false;
            const bool changed =
                c.Generated != nullptr
-                   ? CopyWithoutRedundantJumpsAndLabels(*c.Generated, c.F.Body, &labels, &c.Scratch, &loads)
-                   : RemoveRedundantJumpsAndLabels(c.F, &c.Scratch, &labels, &loads);
+                   ? CopyWithoutRedundantJumpsAndLabels(*c.Generated, c.F.Body, &labels, &c.Scratch, &loads, &settled)
+                   : RemoveRedundantJumpsAndLabels(c.F, &c.Scratch, &labels, &loads, &settled);
            c.Generated = nullptr;
            c.FirstLook = false;
            c.Labels = labels;
            // No step adds an array load: without two here, there are never two.
            c.Loads = loads;
-           c.JumpsMayGo = changed;
+           c.JumpsMayGo = changed && !settled;
            c.Kind = kRemovalsOnly;
            return changed;
          }
          if (!c.JumpsMayGo) return false;
          c.Labels = c.Labels && HoldsLabel(c.F);
-         c.JumpsMayGo = c.Labels && RemoveRedundantJumpsAndLabels(c.F, &c.Scratch);
+         bool settled = false;
+         const bool changed = c.Labels && RemoveRedundantJumpsAndLabels(c.F, &c.Scratch, nullptr, nullptr, &settled);
+         // Its own change may leave work for it only where it says so.
+         c.JumpsMayGo = changed && !settled;
          c.Kind = kRemovalsOnly;
-         return c.JumpsMayGo;
+         return changed;
        }},
       {PropagateTemporaryCopies,
        {kDeadResults | kResultsUnread, kRemovalsOnly | kUnreadVariableStores, kMergedIntoVariables}, true},
@@ -549,9 +557,14 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
   // sweep included.
   bool settled = RunRounds(kMainRounds, kMain, p, stopAtFixedPoint);
 
-  if (UnrollConstantLoops(f, &p.Scratch)) {
+  // The unrolled body of a settled one is often settled for the sweep too
+  // (the unroller tells when): then the sweep waits for a change that could
+  // give it work, instead of building its graph again at once.
+  bool sweepSettled = false;
+  if (UnrollConstantLoops(f, &p.Scratch, settled ? &sweepSettled : nullptr)) {
     ++p.Changes;
     p.Graph.Forget();
+    if (sweepSettled) p.SettledSweep = p.Changes;
     static constexpr StepInfo kCleanUp[] = {
         {PropagateTemporaryCopies,
          {kDeadResults | kResultsUnread, kRemovalsOnly | kUnreadVariableStores, kMergedIntoVariables}, true},

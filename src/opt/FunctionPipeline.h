@@ -23,8 +23,10 @@ namespace tevko::opt {
 // would too: they are skipped, which gives the same body as running them. Passes report whether they changed anything for this;
 // so is a step's turn when the changes since it last found nothing to do
 // are of a kind that cannot give it work (FunctionPipeline.cpp says why for
-// each). `stopAtFixedPoint` false runs every round and every such turn
-// regardless (tests compare both).
+// each). The unroller says when the body it unrolled, settled before, is
+// still one the sweep leaves as it is: the sweep then waits for such a
+// change too. `stopAtFixedPoint` false runs every round and every such
+// turn regardless (tests compare both).
 //
 // `scratch`, when given, holds the passes' short-lived tables; one arena
 // serves every function of a program.

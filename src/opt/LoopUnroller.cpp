@@ -155,6 +155,137 @@ std::vector<Instr> Unrolled(const BodyCursor& body, const Loop& loop) {
   return out;
 }
 
+// Whether `instr` is a computation the dead-code sweep may drop, so one
+// whose write of its temporary ends that temporary's liveness wherever it
+// stands (a Call's result does not, inside its own block).
+const Temporary* RemovableResult(const Instruction& instr) {
+  switch (instr.Kind) {
+  case InstrKind::Copy:
+  case InstrKind::Binary:
+  case InstrKind::Unary:
+  case InstrKind::ArrayLoad:
+  case InstrKind::LoadIndirect: return As<Temporary>(GetDst(instr));
+  default: return nullptr;
+  }
+}
+
+// The label an instruction may transfer control to, besides the next one.
+std::optional<Symbol> TargetOf(const Instruction& instr) {
+  if (const PackedName* target = JumpTargetOf(instr)) return *target;
+  if (const auto* boe = As<BranchOnError>(&instr)) return boe->ErrorLabel;
+  if (const auto* signal = As<SignalError>(&instr)) return signal->CatchLabel;
+  return std::nullopt;
+}
+
+// The temporaries a loop body writes, and what is known of each along a walk.
+class WrittenTemporaries {
+public:
+  std::size_t Size() const { return names_.size(); }
+  // Its place in the list, or Size() for an operand that is none of them.
+  std::size_t Find(const ValPtr& v) const {
+    const auto* tmp = As<Temporary>(v);
+    return tmp == nullptr ? names_.size() : Find(tmp->Name);
+  }
+  std::size_t Find(Symbol name) const {
+    return static_cast<std::size_t>(std::find(names_.begin(), names_.end(), name) - names_.begin());
+  }
+  void Add(Symbol name) {
+    if (std::find(names_.begin(), names_.end(), name) == names_.end()) names_.push_back(name);
+  }
+
+private:
+  std::vector<Symbol> names_;
+};
+
+// Whether, where the loop's exit label stood, none of `written` is live:
+// along the code after it each is written by a computation the sweep may
+// drop before anything reads it, or control leaves the function first.
+// False (unknown) at the first jump, which the look does not follow.
+bool DeadAfterLoop(const BodyCursor& body, const Loop& loop, const WrittenTemporaries& written) {
+  std::vector<bool> settled(written.Size(), false);
+  std::size_t open = written.Size();
+  for (std::size_t k = loop.Back + 2; k < body.Size() && open != 0; ++k) {
+    const Instruction& instr = *body.At(k);
+    bool read = false;
+    RegisterUses(instr, [&](const ValPtr& v) {
+      if (const std::size_t s = written.Find(v); s < settled.size() && !settled[s]) read = true;
+    });
+    if (read) return false;
+    if (const Temporary* result = RemovableResult(instr)) {
+      const std::size_t s = written.Find(result->Name);
+      if (s < settled.size() && !settled[s]) {
+        settled[s] = true;
+        --open;
+      }
+    }
+    if (instr.Kind == InstrKind::Return) return true;
+    if (const auto* signal = As<SignalError>(&instr)) return !signal->CatchLabel;
+    if (instr.Kind == InstrKind::Jump || IsConditionalJump(instr)) return false;
+  }
+  return true;
+}
+
+// Whether unrolling `loop` keeps a body the sweep leaves as it is (no
+// unreachable code, no computation into a temporary dead where it is
+// written) so. When control enters the body only at the head (no jump from
+// outside names a label of the body), every copy falls through to the
+// next, so all code stays reachable, and a path that kept a computation
+// live stays a path unless it went through the head. Only a temporary the
+// body writes can lose such a path, and none does when each is live at the
+// head on no path: the body reads it only after writing it since the last
+// label, and the code after the loop writes it before reading it (the body
+// leaving only through its exit then), or nothing outside the loop reads
+// it at all. The looks at the whole body are paid from `budget`: when it
+// runs out the answer is no, and the sweep looks instead.
+bool KeepsSweepSettled(const BodyCursor& body, const Loop& loop, std::size_t& budget) {
+  WrittenTemporaries written;
+  std::vector<Symbol> labels;
+  for (std::size_t k = loop.Head + 2; k < loop.Back; ++k) {
+    const Instruction& instr = *body.At(k);
+    ForEachWritten(instr, [&](const ValPtr& v) {
+      if (const auto* tmp = As<Temporary>(v)) written.Add(tmp->Name);
+    });
+    if (const auto* label = As<Label>(&instr)) labels.push_back(label->Name);
+  }
+  const auto isLabel = [&](Symbol name) { return std::find(labels.begin(), labels.end(), name) != labels.end(); };
+  // Written since the last label by a computation the sweep may drop.
+  std::vector<bool> killed(written.Size(), false);
+  bool exposed = false;
+  bool leaves = false; // a jump out of the body (to a handler)
+  for (std::size_t k = loop.Head + 2; k < loop.Back && !exposed; ++k) {
+    const Instruction& instr = *body.At(k);
+    if (instr.Kind == InstrKind::Label) {
+      std::fill(killed.begin(), killed.end(), false);
+      continue;
+    }
+    RegisterUses(instr, [&](const ValPtr& v) {
+      if (const std::size_t s = written.Find(v); s < killed.size() && !killed[s]) exposed = true;
+    });
+    if (const Temporary* result = RemovableResult(instr))
+      if (const std::size_t s = written.Find(result->Name); s < killed.size()) killed[s] = true;
+    if (const std::optional<Symbol> target = TargetOf(instr)) leaves = leaves || !isLabel(*target);
+  }
+  if (exposed) return false;
+  // What is left to know of the code outside the loop.
+  const bool askReads = written.Size() != 0 && (leaves || !DeadAfterLoop(body, loop, written));
+  if (!askReads && labels.empty()) return true;
+  const std::size_t outside = body.Size() - (loop.Back + 2 - loop.Head);
+  if (outside > budget) return false;
+  budget -= outside;
+  bool seen = false; // a read of one of `written`, or a jump into the body
+  const auto look = [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to && !seen; ++k) {
+      const Instruction& instr = *body.At(k);
+      if (askReads) RegisterUses(instr, [&](const ValPtr& v) { seen = seen || written.Find(v) < written.Size(); });
+      if (!labels.empty())
+        if (const std::optional<Symbol> target = TargetOf(instr)) seen = seen || isLabel(*target);
+    }
+  };
+  look(0, loop.Head);
+  look(loop.Back + 2, body.Size());
+  return !seen;
+}
+
 } // namespace
 
 Instr RenameBodyLabels(const Instr& instr, const std::vector<Symbol>& labels, std::int32_t value) {
@@ -183,12 +314,18 @@ namespace {
 // The walk when one label alone, at `head`, could open a loop: only that
 // loop may unroll, its copies open none (its body opens none), and no loop
 // around it can unroll. So its span is replaced in place, with no walk.
-bool UnrollOnlyLoop(Function& f, ScratchArena* scratch, std::size_t head) {
+bool UnrollOnlyLoop(Function& f, ScratchArena* scratch, std::size_t head, bool* sweepSettled) {
   BodyCursor cursor(std::move(f.Body), scratch, head);
   const auto back = BackJumpOf(cursor);
   const auto loop = back ? MatchLoop(cursor, *back) : std::nullopt;
   std::vector<Instr> copies;
-  if (loop) copies = Unrolled(cursor, *loop);
+  if (loop) {
+    if (sweepSettled != nullptr) {
+      std::size_t budget = cursor.Size();
+      *sweepSettled = KeepsSweepSettled(cursor, *loop, budget);
+    }
+    copies = Unrolled(cursor, *loop);
+  }
   // Nothing stepped or replaced: the body comes back as it went in.
   f.Body = cursor.TakeBody();
   if (!loop) return false;
@@ -207,7 +344,8 @@ bool UnrollOnlyLoop(Function& f, ScratchArena* scratch, std::size_t head) {
 
 } // namespace
 
-bool UnrollConstantLoops(Function& f, ScratchArena* scratch) {
+bool UnrollConstantLoops(Function& f, ScratchArena* scratch, bool* sweepSettled) {
+  if (sweepSettled != nullptr) *sweepSettled = false;
   // Every loop that unrolls ends its body with the counter's `+= 1` and
   // opens with a label and a test of the counter against a small constant.
   if (!AnyInstruction(f.Body, [](const Instruction& i) {
@@ -231,7 +369,7 @@ bool UnrollConstantLoops(Function& f, ScratchArena* scratch) {
     }
   }
   if (openingsAhead == 0) return false;
-  if (openingsAhead == 1) return UnrollOnlyLoop(f, scratch, lastOpening);
+  if (openingsAhead == 1) return UnrollOnlyLoop(f, scratch, lastOpening, sweepSettled);
   BodyCursor body(std::move(f.Body), scratch, firstHead);
   // Loop heads met so far with their back jumps, in the order met (so by
   // head), with the furthest back jump among each and those before it:
@@ -245,6 +383,10 @@ bool UnrollConstantLoops(Function& f, ScratchArena* scratch) {
   };
   std::vector<Seen> seen;
   bool any = false;
+  // Whether every loop unrolled so far kept the sweep settled, and what is
+  // left to spend on looking outside the loops (a few walks of the body).
+  bool settled = sweepSettled != nullptr;
+  std::size_t budget = 4 * body.Size();
   while (!body.AtEnd() && openingsAhead != 0) {
     const std::size_t i = body.Position();
     const auto back = BackJumpOf(body);
@@ -264,6 +406,7 @@ bool UnrollConstantLoops(Function& f, ScratchArena* scratch) {
     // The replaced span's openings go (its last label's with the test
     // after it), the copies' come.
     openingsAhead -= LoopOpeningsIn(body, i, loop->Back + 2);
+    settled = settled && KeepsSweepSettled(body, *loop, budget);
     std::vector<Instr> copies = Unrolled(body, *loop);
     for (std::size_t k = 1; k < copies.size(); ++k) openingsAhead += MayOpenLoop(copies[k - 1], copies[k]);
     body.Replace(loop->Back + 2 - i, std::move(copies));
@@ -279,6 +422,7 @@ bool UnrollConstantLoops(Function& f, ScratchArena* scratch) {
     openingsAhead += LoopOpeningsIn(body, restart, i);
   }
   f.Body = body.TakeBody();
+  if (sweepSettled != nullptr) *sweepSettled = any && settled;
   return any;
 }
 

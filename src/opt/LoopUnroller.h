@@ -14,8 +14,12 @@
 namespace tevko::opt {
 
 // True when at least one loop was unrolled; rewrites the body. `scratch`,
-// when given, lends the pass its table of jump targets.
-bool UnrollConstantLoops(ir::Function& f, ScratchArena* scratch = nullptr);
+// when given, lends the pass its table of jump targets. `sweepSettled`,
+// when given, is set when the unrolling keeps a body that holds no
+// unreachable code and no computation into a temporary dead where it is
+// written free of both (the dead-code sweep would leave it as it is);
+// false says nothing either way.
+bool UnrollConstantLoops(ir::Function& f, ScratchArena* scratch = nullptr, bool* sweepSettled = nullptr);
 
 // The instruction of copy `value` of a loop body: a label in `labels`, and
 // every jump, error branch or caught error naming one, gets the name with

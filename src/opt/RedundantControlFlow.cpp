@@ -49,9 +49,17 @@ constexpr InstrKindSet kArrayLoads{InstrKind::ArrayLoad, InstrKind::ArrayLoadFla
 // compacted in place; otherwise `out` gets every instruction of `in` that
 // stays, in the same walk that reads the records. *holdsLabel, when asked,
 // tells whether `in` held a label, *twoArrayLoads whether it held two
-// array loads or more.
+// array loads or more, *settled whether a second pass would leave `out`
+// as it is.
+//
+// A jump that stays is followed, line markers aside, by what followed it
+// before unless that went; a label that stays is named by a jump that
+// stays (a jump that goes named none). So a second pass finds work only
+// where a jump is now followed by something else: when nothing that went
+// came right after a jump that stays (line markers and labels aside), the
+// pass leaves a body it would leave as it is.
 bool RemoveJumpsAndLabels(const std::vector<Instr>& in, std::vector<Instr>& out, bool* holdsLabel,
-                          ScratchArena* scratch, bool* twoArrayLoads = nullptr) {
+                          ScratchArena* scratch, bool* twoArrayLoads = nullptr, bool* settled = nullptr) {
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the tables below still need an owner that
   // frees them when the pass ends.
@@ -65,11 +73,18 @@ bool RemoveJumpsAndLabels(const std::vector<Instr>& in, std::vector<Instr>& out,
   std::pmr::vector<std::uint8_t> drop(in.size(), 0, memory); // a byte each: one load per look
   // Names only; the values mean nothing.
   const SymbolIndexLease referenced(scratch);
-  // Each label's position and name.
+  // Each label's position and name, and whether a jump that stays comes
+  // before it with only line markers and labels between.
   struct LabelAt {
     std::size_t Index;
     ir::Symbol Name;
+    bool AfterJump;
   };
+  // Whether the last instruction walked, line markers, labels and jumps
+  // that go aside, is a jump that stays; and whether something that goes
+  // came right after one.
+  bool afterJump = false;
+  bool unsettled = false;
   std::pmr::vector<LabelAt> labels(memory);
   if (copy != nullptr) copy->reserve(in.size());
   bool any = false;
@@ -89,13 +104,14 @@ bool RemoveJumpsAndLabels(const std::vector<Instr>& in, std::vector<Instr>& out,
       runLoads += kArrayLoads.Contains(kind);
     if (end != i) {
       loads += runLoads;
+      for (std::size_t k = i; afterJump && k < end; ++k) afterJump = records[k].Kind() == InstrKind::DebugLine;
       if (copy != nullptr) copy->insert(copy->end(), records + i, records + end);
       i = end;
       if (i == length) break;
     }
     const Instruction& instr = *records[i];
     if (instr.Kind == InstrKind::Label) {
-      labels.push_back({copy != nullptr ? copy->size() : i, static_cast<const ir::Label&>(instr).Name});
+      labels.push_back({copy != nullptr ? copy->size() : i, static_cast<const ir::Label&>(instr).Name, afterJump});
       if (copy != nullptr) copy->push_back(records[i]);
       continue;
     }
@@ -105,8 +121,10 @@ bool RemoveJumpsAndLabels(const std::vector<Instr>& in, std::vector<Instr>& out,
         firstDrop = std::min(firstDrop, i);
       }
       any = true;
+      unsettled = unsettled || afterJump;
       continue;
     }
+    afterJump = instr.Kind == InstrKind::Jump;
     if (copy != nullptr) copy->push_back(records[i]);
     if (const ir::PackedName* target = JumpTargetOf(instr)) {
       referenced->Insert(*target, 0);
@@ -123,8 +141,10 @@ bool RemoveJumpsAndLabels(const std::vector<Instr>& in, std::vector<Instr>& out,
     if (!referenced->Contains(label.Name)) {
       drop[label.Index] = labelsGo = true;
       firstDrop = std::min(firstDrop, label.Index);
+      unsettled = unsettled || label.AfterJump;
     }
   any = any || labelsGo;
+  if (settled != nullptr) *settled = !unsettled;
   // A copy already leaves the jumps out.
   if (copy != nullptr ? !labelsGo : !any) return any;
 
@@ -138,14 +158,15 @@ bool RemoveJumpsAndLabels(const std::vector<Instr>& in, std::vector<Instr>& out,
 
 } // namespace
 
-bool RemoveRedundantJumpsAndLabels(Function& f, ScratchArena* scratch, bool* holdsLabel, bool* twoArrayLoads) {
-  return RemoveJumpsAndLabels(f.Body, f.Body, holdsLabel, scratch, twoArrayLoads);
+bool RemoveRedundantJumpsAndLabels(Function& f, ScratchArena* scratch, bool* holdsLabel, bool* twoArrayLoads,
+                                   bool* settled) {
+  return RemoveJumpsAndLabels(f.Body, f.Body, holdsLabel, scratch, twoArrayLoads, settled);
 }
 
 bool CopyWithoutRedundantJumpsAndLabels(const std::vector<Instr>& body, std::vector<Instr>& copy,
-                                        bool* holdsLabel, ScratchArena* scratch, bool* twoArrayLoads) {
+                                        bool* holdsLabel, ScratchArena* scratch, bool* twoArrayLoads, bool* settled) {
   copy.clear();
-  return RemoveJumpsAndLabels(body, copy, holdsLabel, scratch, twoArrayLoads);
+  return RemoveJumpsAndLabels(body, copy, holdsLabel, scratch, twoArrayLoads, settled);
 }
 
 } // namespace tevko::opt

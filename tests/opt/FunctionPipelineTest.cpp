@@ -100,6 +100,30 @@ TEST(FunctionPipelineTest, StoppingAtAFixedPointGivesTheSameBody) {
           .Copy(Var("f.b"), Var("f.c"))
           .Copy(Var("f.k"), Var("f.m"))
           .Ret(Var("f.i")),
+      // Loops that unroll after the main rounds settled: each copy reads
+      // its own load, so the sweep waits for work; the second loop's last
+      // copy writes a temporary only the next trip read, which the sweep
+      // still removes.
+      IrBuilder("f")
+          .Copy(Const(0), Var("f.i"))
+          .Label("L_1")
+          .JumpIfGreaterOrEqual(Var("f.i"), Const(4), "L_2")
+          .ArrayLoad("T", Var("f.i"), Tmp("tmp_0"), DataType::UINT8, 4)
+          .AugAssign(BinaryOp::Add, Var("f.t"), Tmp("tmp_0"))
+          .AugAssign(BinaryOp::Add, Var("f.i"), Const(1))
+          .Jump("L_1")
+          .Label("L_2")
+          .Call("get", {}, Tmp("tmp_1"))
+          .Copy(Const(0), Var("f.i"))
+          .Label("L_3")
+          .JumpIfGreaterOrEqual(Var("f.i"), Const(3), "L_4")
+          .Call("g", {Tmp("tmp_1")})
+          .Call("h", {}, Var("f.v"))
+          .Binary(BinaryOp::Add, Var("f.v"), Const(1), Tmp("tmp_1"))
+          .AugAssign(BinaryOp::Add, Var("f.i"), Const(1))
+          .Jump("L_3")
+          .Label("L_4")
+          .Ret(Var("f.t")),
       // A remainder by 256 folds to a mask that a byte-wide result folds
       // again, and a mask merged into a byte-wide variable keeps every bit.
       IrBuilder("f")

@@ -61,6 +61,51 @@ TEST(RedundantControlFlowTest, JumpsAndLabels) {
   for (const Case& c : cases) EXPECT_EQ(KeptPositions(c.body), c.kept) << c.what;
 }
 
+// The pass says when a second one would find nothing; the pipeline then
+// skips it. Where what went lay right after a jump that stays, the jump may
+// now fall onto its label.
+TEST(RedundantControlFlowTest, SaysWhenASecondPassFindsNothing) {
+  struct Case {
+    const char* what;
+    IrBuilder body;
+    bool settled;
+  };
+  const std::vector<Case> cases = {
+      {"nothing goes", IrBuilder("f").JumpIfZero(Var("c"), "L_1").Ret().Label("L_1").Ret(), true},
+      {"a label nothing names, after a return", IrBuilder("f").Ret().Label("L_1").Ret(), true},
+      {"a jump now falls onto its label once a label between goes",
+       IrBuilder("f").Jump("L_2").Label("L_1").Label("L_2").Ret(), false},
+      {"the same with line markers between",
+       IrBuilder("f").Jump("L_2").DebugLine(1).Label("L_1").DebugLine(2).Label("L_2").Ret(), false},
+      {"a jump now falls onto its label once a jump between goes",
+       IrBuilder("f").Jump("L_1").Jump("L_1").Label("L_1").Ret(), false},
+      {"a jump to the next label goes, after a computation",
+       IrBuilder("f").Copy(Const(1), Var("x")).Jump("L_1").Label("L_1").Ret(), true},
+      {"a label between a jump and a computation goes",
+       IrBuilder("f").JumpIfZero(Var("c"), "L_2").Jump("L_3").Label("L_1").Copy(Const(1), Var("x")).Label("L_2")
+           .Label("L_3").Ret(),
+       false},
+  };
+  for (const Case& c : cases) {
+    for (const bool inPlace : {true, false}) {
+      Function f = c.body.Build();
+      bool settled = !c.settled;
+      if (inPlace) {
+        RemoveRedundantJumpsAndLabels(f, nullptr, nullptr, nullptr, &settled);
+      } else {
+        std::vector<Instr> copy;
+        CopyWithoutRedundantJumpsAndLabels(c.body.Body(), copy, nullptr, nullptr, nullptr, &settled);
+        f.Body = copy;
+      }
+      EXPECT_EQ(settled, c.settled) << c.what;
+      // A body said to be settled is one: the second pass finds nothing.
+      if (settled) {
+        EXPECT_FALSE(RemoveRedundantControlFlow(f)) << c.what;
+      }
+    }
+  }
+}
+
 // The copy answers, from the same walk, what the pipeline would otherwise
 // ask with walks of its own; so does the pass in place, leaving what the
 // copy holds.
