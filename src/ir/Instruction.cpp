@@ -6,8 +6,8 @@ static_assert(kInstrKindCount == 43, "the IR has 43 instruction kinds");
 static_assert(kValKindCount == 9, "the IR has 9 operand kinds");
 #define TEVKO_VAL(Kind, ...) static_assert(alignof(Kind) <= kRecordAlignment);
 #include "ir/Operands.def"
-// A variable or temporary (a name and a one-byte type) fits two words.
-static_assert(sizeof(Variable) == 16 && sizeof(Temporary) == 16 && sizeof(Constant) == 12);
+// A variable or temporary (a four-byte name and a one-byte type) fits a word.
+static_assert(sizeof(Variable) == 8 && sizeof(Temporary) == 8 && sizeof(Constant) == 8);
 // A handle is a cell number and nothing more: copying one writes no record.
 static_assert(std::is_trivially_copyable_v<ValPtr> && sizeof(ValPtr) == sizeof(std::uint32_t));
 

@@ -294,7 +294,7 @@ private:
     constexpr const RecordTexts<Variable>& texts = kTextsOf<Variable>;
     static_assert(Variable::kMemberCount == 2);
     *p++ = '{';
-    p = Put(PutPiece(p, texts.chars.data() + texts.starts[1] + 1, texts.Size(1) - 1), v.Name);
+    p = Put(PutPiece(p, texts.chars.data() + texts.starts[1] + 1, texts.Size(1) - 1), v.Name.Get());
     p = Put(PutPiece(p, texts.chars.data() + texts.starts[2], texts.Size(2)), v.Type);
     *p++ = '}';
     return p;

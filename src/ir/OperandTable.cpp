@@ -33,25 +33,25 @@ std::uint32_t OperandTable::NewBlock(bool zeroed) {
   return block;
 }
 
-void OperandTable::Add(std::uint32_t cell, std::size_t slot) {
+void OperandTable::Add(std::uint32_t cell, std::size_t slot, std::uint32_t hash) {
   State& s = state_;
   if (s.Slots == nullptr) {
     s.Shift = 32 - kFirstSlotBits;
     s.Slots = new std::uint32_t[std::size_t{1} << kFirstSlotBits]();
-    slot = SlotOf(CellAt(cell)->keptHash_, s.Shift);
+    slot = SlotOf(hash, s.Shift);
   }
   s.Slots[slot] = cell;
   ++s.Indexed;
   const std::size_t size = std::size_t{1} << (32 - s.Shift);
   if (s.Indexed * 2 <= size) return;
-  // Doubles the slots and places every record again by its kept hash.
+  // Doubles the slots and places every record again by its hash.
   const std::uint32_t* old = s.Slots;
   s.Shift -= 1;
   const std::size_t mask = size * 2 - 1;
   s.Slots = new std::uint32_t[size * 2]();
   for (std::size_t i = 0; i < size; ++i) {
     if (old[i] == 0) continue;
-    std::size_t to = SlotOf(CellAt(old[i])->keptHash_, s.Shift);
+    std::size_t to = SlotOf(HashValue(*CellAt(old[i])), s.Shift);
     while (s.Slots[to] != 0) to = (to + 1) & mask;
     s.Slots[to] = old[i];
   }

@@ -7,9 +7,11 @@
 // members, bit for bit, and a handle is its number, which costs nothing to
 // copy or drop. Records are never freed: there is one per
 // distinct value, and they live until the thread ends, which for the
-// compiler is the compile. Every kind fits a 16-byte cell, so a record is
-// named by its cell's number: a handle and each of the table's slots are four
-// bytes, and cells are cut one after another from 64 KiB blocks (Ref.h).
+// compiler is the compile. A record takes one 8-byte cell, or two (a float
+// constant), and is named by its first cell's number: a handle and each of
+// the table's slots are four bytes, and cells are cut one after another from
+// 64 KiB blocks (Ref.h). A record keeps no hash: the slots are few (a
+// temporary rarely enters them) and are placed again only when they double.
 // A temporary, of which a program has one or two per instruction, is found
 // without the slots: its name is made by number, densely per family
 // (SymbolTable::Numbered), so the first record of each name has a cell of
@@ -41,7 +43,7 @@ inline constexpr std::size_t kRecordAlignment = 8;
 
 class OperandTable {
 public:
-  // The cell every record takes; no operand kind may be larger.
+  // The cell most records take; no operand kind may be larger than two.
   static constexpr std::size_t kCellBytes = OperandCells::kCellBytes;
 
   // The cell of the record that is `value` bit for bit: the one made before,
@@ -73,29 +75,32 @@ private:
   }
   static Val* CellAt(std::uint32_t cell) { return static_cast<Val*>(const_cast<void*>(OperandCells::At(cell))); }
   static constexpr std::uint32_t kCellMask = (1u << kCellBits) - 1;
-  // A new cell, in a new block when the last one is full.
-  static std::uint32_t NewCell() {
+  // `count` new cells in a row, in a new block when the last one has not
+  // that many left.
+  static std::uint32_t NewCells(std::uint32_t count) {
     State& s = state_;
-    if ((s.Cells & kCellMask) == 0) s.Cells = NewBlock(false) << kCellBits;
+    if ((s.Cells & kCellMask) == 0 || (s.Cells & kCellMask) + count > kCellMask + 1)
+      s.Cells = NewBlock(false) << kCellBits;
     if (s.Cells == 0) s.Cells = 1; // cell 0 marks an empty slot
-    return s.Cells++;
+    const std::uint32_t cell = s.Cells;
+    s.Cells += count;
+    return cell;
   }
   // The number of a new block; one kept for temporaries is zeroed, and is
   // never block 0.
   static std::uint32_t NewBlock(bool zeroed);
-  // The record `value` in a new cell, with its hash kept.
+  // The record `value` in new cells.
   template <class T>
-  static std::uint32_t NewRecord(const T& value, std::uint32_t hash) {
-    const std::uint32_t cell = NewCell();
-    T* record = new (CellAt(cell)) T(value);
-    record->keptHash_ = hash;
+  static std::uint32_t NewRecord(const T& value) {
+    const std::uint32_t cell = NewCells((sizeof(T) + kCellBytes - 1) / kCellBytes);
+    new (CellAt(cell)) T(value);
     ++state_.Count;
     return cell;
   }
   // The cell of the temporary `value` at its name's number, made now if
   // need be; 0 where the slots decide: a name with its text, or another
   // type than the one the number's cell holds.
-  static std::uint32_t NumberedTemporary(const Temporary& value, std::uint32_t hash) {
+  static std::uint32_t NumberedTemporary(const Temporary& value) {
     std::uint32_t number = 0;
     std::vector<std::uint32_t>* blocks = SymbolTable::TemporaryBlocks(value.Name, number);
     if (blocks == nullptr) return 0;
@@ -106,31 +111,30 @@ private:
     const std::uint32_t cell = block << kCellBits | (number & kCellMask);
     Val* held = CellAt(cell);
     // An unused cell is zero; a record's kind is not.
-    static_assert(static_cast<int>(ValKind::Temporary) != 0);
+    static_assert(static_cast<int>(ValKind::Temporary) != 0 && sizeof(Temporary) == kCellBytes);
     std::uint64_t head = 0;
     std::memcpy(&head, static_cast<const void*>(held), sizeof head);
     if (head == 0) {
       new (held) Temporary(value);
-      held->keptHash_ = hash;
       ++state_.Count;
       return cell;
     }
     return static_cast<const Temporary*>(held)->MembersIdentical(value) ? cell : 0;
   }
-  // Takes in the record in `cell` (with its hash kept) at the empty slot
+  // Takes in the record in `cell`, whose hash is `hash`, at the empty slot
   // `slot`, the end of its hash's probe, or wherever it goes when there are
   // no slots yet.
-  static void Add(std::uint32_t cell, std::size_t slot);
+  static void Add(std::uint32_t cell, std::size_t slot, std::uint32_t hash);
 };
 
 template <class T>
 std::uint32_t OperandTable::Intern(const T& value) {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
                 "records are copied in and never destroyed");
-  static_assert(alignof(T) <= kRecordAlignment && sizeof(T) <= kCellBytes);
-  const std::uint32_t hash = value.MembersHash(static_cast<std::uint32_t>(T::kKind) + 1u);
+  static_assert(alignof(T) <= kRecordAlignment && sizeof(T) <= 2 * kCellBytes);
   if constexpr (std::is_same_v<T, Temporary>)
-    if (const std::uint32_t cell = NumberedTemporary(value, hash)) return cell;
+    if (const std::uint32_t cell = NumberedTemporary(value)) return cell;
+  const std::uint32_t hash = value.MembersHash(static_cast<std::uint32_t>(T::kKind) + 1u);
   State& s = state_;
   std::size_t slot = 0;
   if (s.Slots != nullptr) {
@@ -139,12 +143,12 @@ std::uint32_t OperandTable::Intern(const T& value) {
       const std::uint32_t cell = s.Slots[slot];
       if (cell == 0) break;
       const Val* held = CellAt(cell);
-      if (held->keptHash_ == hash && held->Kind == T::kKind && static_cast<const T*>(held)->MembersIdentical(value))
+      if (held->Kind == T::kKind && static_cast<const T*>(held)->MembersIdentical(value))
         return cell;
     }
   }
-  const std::uint32_t cell = NewRecord(value, hash);
-  Add(cell, slot);
+  const std::uint32_t cell = NewRecord(value);
+  Add(cell, slot, hash);
   return cell;
 }
 

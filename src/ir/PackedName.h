@@ -22,6 +22,7 @@ namespace tevko::ir {
 class PackedName {
   static_assert(sizeof(Symbol) == sizeof(const void*) && std::is_trivially_copyable_v<Symbol>,
                 "a symbol is one pointer to its entry");
+  static_assert(AddressBook::kRegionBytes == Symbol::kChunkBytes, "a region is one chunk of entries");
 
 public:
   PackedName() = default;
@@ -39,9 +40,15 @@ public:
   std::size_t Hash() const { return Get().Hash(); }
   bool empty() const { return Get().empty(); }
   bool IsSet() const { return number_ != 0; }
+  SymbolTable* Table() const { return Get().Table(); }
 
+  // Two names of one 32 KiB region are entries of one chunk, so of one
+  // table, where different entries are different names: only names of
+  // different regions need their entries read.
   friend bool operator==(const PackedName& a, const PackedName& b) {
-    return a.number_ == b.number_ || a.Get() == b.Get();
+    if (a.number_ == b.number_) return true;
+    if (a.number_ != 0 && (a.number_ ^ b.number_) >> AddressBook::kPlaceBits == 0) return false;
+    return a.Get() == b.Get();
   }
   friend bool operator==(const PackedName& a, const Symbol& b) { return a.Get() == b; }
   friend bool operator==(const PackedName& a, std::string_view b) { return a.Text() == b; }

@@ -23,13 +23,14 @@
 
 namespace tevko::ir {
 
-// Where the operand records are: cells of 16 bytes cut one after another from
-// blocks of 4096, found by the cell number's top bits. The operand table
-// (OperandTable.h) fills them; handles only read them.
+// Where the operand records are: cells of 8 bytes cut one after another from
+// blocks of 8192, found by the cell number's top bits; a record of 16 bytes
+// (a float constant) takes two cells and is named by the first. The operand
+// table (OperandTable.h) fills them; handles only read them.
 class OperandCells {
 public:
-  static constexpr std::uint32_t kCellBits = 12; // 4096 cells, 64 KiB, per block
-  static constexpr std::size_t kCellBytes = 16;
+  static constexpr std::uint32_t kCellBits = 13; // 8192 cells, 64 KiB, per block
+  static constexpr std::size_t kCellBytes = 8;
 
   static const void* At(std::uint32_t cell) {
     return blocks_[cell >> kCellBits] + (cell & ((1u << kCellBits) - 1)) * kCellBytes;

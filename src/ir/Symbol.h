@@ -72,6 +72,7 @@ public:
 
 private:
   friend class SymbolTable;
+  friend class PackedName;
 
   // What every entry holds. A numbered name (a stem and a number,
   // SymbolTable::Numbered), of which a program has hundreds of thousands,

@@ -13,9 +13,10 @@ bool MembersSameValue(const Val& a, const Val& b) {
   return false;
 }
 
-// Either side may be a record of no table (one made on the stack), whose
-// kept hash is not set.
+// Either side may be a record of no table (one made on the stack).
 bool operator==(const Val& a, const Val& b) { return &a == &b || MembersSameValue(a, b); }
+
+std::uint32_t Val::KeptHash() const { return HashValue(*this); }
 
 std::uint32_t HashValue(const Val& v) {
   return Visit(v, [&](const auto& x) {
@@ -52,10 +53,10 @@ DataType TypeOf(const Val& v) {
   }
 }
 
-const Symbol* NameOf(const Val& v) {
+NameOfVal NameOf(const Val& v) {
   switch (v.Kind) {
-  case ValKind::Variable: return &static_cast<const Variable&>(v).Name;
-  case ValKind::Temporary: return &static_cast<const Temporary&>(v).Name;
+  case ValKind::Variable: return NameOfVal(static_cast<const Variable&>(v).Name);
+  case ValKind::Temporary: return NameOfVal(static_cast<const Temporary&>(v).Name);
   default: return nullptr;
   }
 }

@@ -37,26 +37,18 @@ inline constexpr std::size_t kValKindCount = 0
 class OperandTable;
 
 struct Val {
-private:
-  // HashValue of the record, kept by the operand table when it takes the
-  // record in (0 in a record the table does not hold). First, so that the
-  // kind and the one-byte members of a kind share its word.
-  std::uint32_t keptHash_ = 0;
-
-public:
+  // First, so that the one-byte members of a kind share its word: a
+  // temporary or a variable (kind, type, four-byte name) is eight bytes.
   const ValKind Kind;
 
-  // HashValue(*this), for a record the operand table holds (every record a
-  // handle points to): ValPtr keys hash and compare without reading members.
-  std::uint32_t KeptHash() const { return keptHash_; }
+  // HashValue(*this): ValPtr keys hash without a kept copy, which would
+  // cost a small record half its size.
+  std::uint32_t KeptHash() const;
 
 protected:
   explicit Val(ValKind kind) : Kind(kind) {}
   Val(const Val&) = default;
   ~Val() = default;
-
-private:
-  friend class OperandTable;
 };
 
 struct Variable;
@@ -76,11 +68,12 @@ inline IntList MakeIntList(std::initializer_list<std::int32_t> items) {
 
 // Operand equality: same kind and equal members (names by text, NaN equals
 // NaN, 0.0 equals -0.0); null equals only null. The records of a handle are
-// one per value, so different records differ but in those cases, which all
-// hash alike: their kept hashes decide without reading members.
+// one per value, so different records differ but in those cases: most
+// differ in kind, or in a name of the same table, which is told apart
+// without reading the name's entry (PackedName).
 bool MembersSameValue(const Val& a, const Val& b);
 inline bool SameValue(const Val* a, const Val* b) {
-  return a == b || (a != nullptr && b != nullptr && a->KeptHash() == b->KeptHash() && MembersSameValue(*a, *b));
+  return a == b || (a != nullptr && b != nullptr && a->Kind == b->Kind && MembersSameValue(*a, *b));
 }
 bool operator==(const Val& a, const Val& b);
 // A hash that agrees with operand equality.
@@ -130,8 +123,22 @@ void ForEachMember(const Val& v, F&& f) {
 // The value type an operand carries: Type of a Variable, Temporary or
 // MemoryAddress, UNKNOWN for the kinds without one.
 DataType TypeOf(const Val& v);
-// Name of a Variable or Temporary, else null.
-const Symbol* NameOf(const Val& v);
+// The name of a Variable or Temporary, or nothing; it reads as a pointer
+// to the name would (the record keeps the name packed, not as a Symbol).
+class NameOfVal {
+public:
+  NameOfVal(std::nullptr_t) {} // NOLINT: as a null pointer
+  explicit NameOfVal(Symbol name) : name_(name), set_(true) {}
+  const Symbol& operator*() const { return name_; }
+  const Symbol* operator->() const { return &name_; }
+  explicit operator bool() const { return set_; }
+  friend bool operator==(const NameOfVal& a, std::nullptr_t) { return !a.set_; }
+
+private:
+  Symbol name_;
+  bool set_ = false;
+};
+NameOfVal NameOf(const Val& v);
 // Value of a Constant, else nothing (a FloatConstant included).
 std::optional<std::int32_t> ConstantValue(const Val& v);
 // The type the IR generator gives an integer literal: the smallest of UINT8,

@@ -100,7 +100,7 @@ ValPtr Access::ReadIndexOfValue(IndexExpr& e, const ValPtr& base, std::string_vi
   // A class's __getitem__.
   if (const std::string cls = Gen.GetValClass(base);
       !cls.empty() && Gen.State.Functions.contains(cls + "___getitem__")) {
-    const ir::Symbol* self = ir::NameOf(*base);
+    const ir::NameOfVal self = ir::NameOf(*base);
     return BinaryOperators(Gen).EmitDunderCall(std::string((*self).Text()), cls, cls + "___getitem__", {Gen.VisitExpression(*e.Index)},
                                                nullptr);
   }
@@ -185,7 +185,7 @@ ValPtr Access::EmitBitRead(const ValPtr& value, Expression& index, std::string_v
   const ValPtr bitValue = Gen.VisitExpression(index);
   std::optional<std::int32_t> bit;
   if (ir::Is<ir::Constant>(bitValue)) bit = ir::ConstantValue(*bitValue);
-  else if (const ir::Symbol* name = ir::NameOf(*bitValue))
+  else if (const ir::NameOfVal name = ir::NameOf(*bitValue))
     if (const std::int32_t* known = Gen.State.Constants.find(*name)) bit = *known;
   if (!bit) throw Gen.UserError(std::string(bitRefusal));
   ConditionFacts(Gen).CheckBitNumber(*bit, width);
@@ -378,7 +378,7 @@ ValPtr Access::ReadMemberOfValue(MemberAccessExpr& e, const ValPtr& v) {
   using namespace std::string_view_literals;
   const std::string m(e.Member.Text());
   auto* object = As<VariableExpr>(e.Object);
-  const ir::Symbol* valueName = ir::NameOf(*v);
+  const ir::NameOfVal valueName = ir::NameOf(*v);
   if (valueName == nullptr || !(ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
     // The .name of an enumeration member holding a string is the string.
     if (m == "name"sv && ir::Is<ir::Constant>(v)) return v;
@@ -700,7 +700,7 @@ ValPtr Access::TryEmitScopeMember(const std::string& n, const std::string& m) {
 // reg.value is the register itself; p.value of a typed pointer loads through it.
 ValPtr Access::EmitValueRead(MemberAccessExpr& e) {
   const ValPtr v = Gen.VisitExpression(*e.Object);
-  const ir::Symbol* name = ir::NameOf(*v);
+  const ir::NameOfVal name = ir::NameOf(*v);
   const DataType* pointee = nullptr;
   if (name != nullptr && (ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
     pointee = Gen.State.PointerElemTypes.find(*name);

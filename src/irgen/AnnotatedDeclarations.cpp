@@ -50,8 +50,8 @@ bool AnnotatedDeclarations::EmitMemberArrayAnnAssign(AnnAssign& a) {
   VariableExpr objectExpr(Gen.Sym(object));
   objectExpr.Line = a.Line;
   const ValPtr o = Gen.VisitExpression(objectExpr);
-  const ir::Symbol* name =
-      ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o) ? ir::NameOf(*o) : static_cast<const ir::Symbol*>(nullptr);
+  const ir::NameOfVal name =
+      ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o) ? ir::NameOf(*o) : nullptr;
   if (name == nullptr || name->empty())
     throw Gen.UserError("Cannot resolve instance for member array '" + a.Name + "'");
   const std::string array = Naming::FieldName(Gen.WalkAliases(*name).View(), member);

@@ -360,7 +360,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
       const std::string c = callee != nullptr ? Gen.ResolveCallee(callee->Name) : std::string();
       if (Gen.Program.HasConstructor(c)) {
         const ValPtr o = Gen.VisitExpression(*member->Object);
-        if (const ir::Symbol* r = ir::NameOf(*o);
+        if (const ir::NameOfVal r = ir::NameOf(*o);
             r != nullptr && (ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) {
           const std::string key = Naming::FieldName(Gen.WalkAliases(*r).View(), member->Member);
           if (const auto* owner = As<VariableExpr>(member->Object)) {
@@ -477,7 +477,7 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
   const bool inlining = !Gen.InlinePrefix().empty();
   // The instance the value stands for, read before the write forgets the
   // aliases of the name (a call's result built into the name is one).
-  const ir::Symbol* source = ir::NameOf(*v);
+  const ir::NameOfVal source = ir::NameOf(*v);
   std::string owner = source != nullptr && !Gen.State.FlattenedInstances.empty()
                           ? CopiedText(InstanceNames(Gen).ChaseBeforeTemporary(*source))
                           : std::string();

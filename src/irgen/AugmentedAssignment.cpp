@@ -285,7 +285,7 @@ void AugmentedAssignment::EmitValueAugAssign(AugAssignStmt& s, MemberAccessExpr&
     if (!v) v = Gen.VisitExpression(*s.Value);
     return v;
   };
-  const ir::Symbol* w = ir::NameOf(*p);
+  const ir::NameOfVal w = ir::NameOf(*p);
   if (w != nullptr) {
     if (const DataType* elem = Gen.State.PointerElemTypes.find(*w)) {
       const DataType e = *elem;

@@ -395,7 +395,7 @@ ValPtr BinaryOperators::VisitIntegerBinary(BinaryExpr& e, const ValPtr& left, co
   // (n & 7) + 2 the sum's range is that of the mask plus 2.
   if (!castHint && !(ca && cb) && !IsComparison(op) && type != DataType::FLOAT) {
     auto narrow = [&](const ValPtr& v) {
-      if (const ir::Symbol* name = ir::NameOf(*v); name != nullptr && ir::Is<ir::Temporary>(v))
+      if (const ir::NameOfVal name = ir::NameOf(*v); name != nullptr && ir::Is<ir::Temporary>(v))
         if (const ValueRange* r = Gen.Ranges().BoundRanges.find(*name)) return *r;
       return ValueRanges(Gen).ValRange(v);
     };

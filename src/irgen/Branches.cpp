@@ -280,7 +280,7 @@ void Branches::VisitMatch(MatchStmt& m) {
         auto element = [&](std::int32_t i) -> ValPtr {
           if (inMemory) {
             auto t = Gen.MakeTemp(elem);
-            Gen.Emit(ir::Make<ir::ArrayLoad>(Gen.Sym(var->Name), ValPtr(ir::Make<ir::Constant>(i)), ValPtr(t), elem, count));
+            Gen.Emit(ir::Make<ir::ArrayLoad>(Gen.Sym(var->Name.Get()), ValPtr(ir::Make<ir::Constant>(i)), ValPtr(t), elem, count));
             return t;
           }
           return ir::Make<ir::Variable>(Gen.Sym(var->Name + "__" + std::to_string(i)), elem);

@@ -122,7 +122,7 @@ ValPtr Builtins::EmitLenBuiltin(CallExpr& call, const std::string&) {
   if (const std::string cls = Gen.GetValClass(value); !cls.empty()) {
     const std::string key = cls + "___len__";
     if (Gen.State.Functions.contains(key)) {
-      const ir::Symbol* name = ir::NameOf(*value);
+      const ir::NameOfVal name = ir::NameOf(*value);
       const bool named = name != nullptr && (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value));
       return BinaryOperators(Gen).EmitDunderCall(named ? std::string((*name).Text()) : std::string(), cls, key, {}, nullptr);
     }

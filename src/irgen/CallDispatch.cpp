@@ -221,7 +221,7 @@ std::string CallLowering::MethodCalleeName(CallExpr& call, MemberAccessExpr& cal
   }
 
   ir::ValPtr value = Gen.VisitExpression(*callee.Object);
-  const ir::Symbol* valueName = ir::NameOf(*value);
+  const ir::NameOfVal valueName = ir::NameOf(*value);
   if (valueName != nullptr && (ir::Is<ir::Variable>(value) ||
                                (ir::Is<ir::Temporary>(value) && Gen.State.InstanceClass.contains(*valueName)))) {
     // The name stays in `value` while the tables below change.

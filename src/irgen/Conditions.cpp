@@ -254,7 +254,7 @@ int Conditions::EmitOptimizedConditionalJump(Expression& cond, const ir::Symbol&
   auto bit = ConditionFacts(Gen).ResolveInt(*index->Index);
   if (!bit) return 0;
   ValPtr source = Gen.VisitExpression(*object);
-  if (const ir::Symbol* name = ir::NameOf(*source))
+  if (const ir::NameOfVal name = ir::NameOf(*source))
     if (const std::int32_t* address = Gen.State.KnownAddresses.find(*name))
       source = ir::Make<ir::MemoryAddress>(*address, ir::TypeOf(*source));
   ConditionFacts(Gen).CheckBitNumber(*bit, Gen.GetValType(source));

@@ -270,7 +270,7 @@ void Declarations::VisitAnnAssign(AnnAssign& a) {
 
 std::string Declarations::ResolveMemberArrayName(MemberAccessExpr& m) {
   ValPtr object = Gen.VisitExpression(*m.Object);
-  const ir::Symbol* name = ir::NameOf(*object);
+  const ir::NameOfVal name = ir::NameOf(*object);
   if (name == nullptr || name->empty()) return "";
   const std::string final = Gen.WalkAliases(*name).Str();
   const std::string array = Naming::FieldName(final, m.Member);

@@ -146,7 +146,7 @@ DataType Generator::GetValType(const ValPtr& v) const {
 
 std::string Generator::GetValClass(const ValPtr& v) const {
   if (!v) return "";
-  const ir::Symbol* name = ir::NameOf(*v);
+  const ir::NameOfVal name = ir::NameOf(*v);
   if (name == nullptr) return "";
   ir::Symbol current = *name;
   if (const std::string* cls = State.InstanceClass.find(current)) return *cls;

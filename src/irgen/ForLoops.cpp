@@ -260,7 +260,7 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
   const std::vector<std::string> writes =
       CollectForLoopWrites(f, LoopWrittenValues(Gen).WantsMemberReads(), bodyWritesVar);
   auto keep = [&](ValPtr& bound) {
-    const ir::Symbol* name = ir::NameOf(*bound);
+    const ir::NameOfVal name = ir::NameOf(*bound);
     if (name == nullptr || !ir::Is<ir::Variable>(bound)) return;
     for (const std::string& w : writes)
       if (ScopedNameText(Gen.InlinePrefix(), Gen.FunctionName(), w).View() == *name || w == *name) {

@@ -141,7 +141,7 @@ void IndexStores::StoreArrayElement(const std::string& array, const ValPtr& inde
   const std::int32_t count = Gen.State.ArraySizes.at(array);
   std::optional<std::int32_t> constant = ir::ConstantValue(*index);
   if (!constant)
-    if (const ir::Symbol* name = ir::NameOf(*index))
+    if (const ir::NameOfVal name = ir::NameOf(*index))
       if (const std::int32_t* c = Gen.State.Constants.find(*name)) constant = *c;
   if (Arrays.ArrayInMemory(array)) {
     const ValPtr at = constant ? Const(CheckedConstIndex(*constant, count)) : index;
@@ -215,7 +215,7 @@ void IndexStores::EmitElementStore(IndexExpr& target, const std::function<ValPtr
   ValPtr o = Gen.VisitExpression(*target.Object);
   const std::string cls = Gen.GetValClass(o);
   if (!cls.empty() && Gen.State.Functions.contains(cls + "___setitem__")) {
-    const ir::Symbol* self = ir::NameOf(*o);
+    const ir::NameOfVal self = ir::NameOf(*o);
     ValPtr index = indexValue();
     ListExpr* list = As<ListExpr>(literal);
     if (list == nullptr)
@@ -270,7 +270,7 @@ ValPtr IndexStores::ReadElementForUpdate(IndexExpr& target, const ValPtr& index)
 }
 
 ValPtr ArrayLookup::AsRegister(const ValPtr& o) const {
-  const ir::Symbol* name = ir::NameOf(*o);
+  const ir::NameOfVal name = ir::NameOf(*o);
   if (name == nullptr) return o;
   const std::int32_t* address = Gen.State.KnownAddresses.find(*name);
   if (address == nullptr) return o;
@@ -285,7 +285,7 @@ void IndexStores::EmitBitStore(const ValPtr& object, IndexExpr& target, const Va
   const ValPtr b = evaluatedIndex ? evaluatedIndex : Gen.VisitExpression(*target.Index);
   std::optional<std::int32_t> bit = ir::ConstantValue(*b);
   if (!bit)
-    if (const ir::Symbol* name = ir::NameOf(*b))
+    if (const ir::NameOfVal name = ir::NameOf(*b))
       if (const std::int32_t* c = Gen.State.Constants.find(*name)) bit = *c;
   const DataType width = ir::TypeOf(*o) == DataType::UNKNOWN ? DataType::UINT8 : ir::TypeOf(*o);
   if (bit) {

@@ -212,7 +212,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, ir::Symbol ke
     if (member != nullptr) {
       if (!qualifier) {
         ir::ValPtr receiver = Gen.VisitExpression(*member->Object);
-        const ir::Symbol* name = ir::NameOf(*receiver);
+        const ir::NameOfVal name = ir::NameOf(*receiver);
         if (name != nullptr) {
           if (const std::string* cls = Gen.State.InstanceClass.find(*name)) {
             const std::string cls2 = *cls;
@@ -400,7 +400,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, ir::Symbol ke
     }
     ForgetInlineBinding(p, true, true, true, true);
     if (type.Is(TypeAnnotation::Form::FlashString)) {
-      if (const ir::Symbol* name = ir::NameOf(*value); name != nullptr && ir::Is<ir::Variable>(value)) {
+      if (const ir::NameOfVal name = ir::NameOf(*value); name != nullptr && ir::Is<ir::Variable>(value)) {
         if (std::optional<std::string> text = Gen.ResolveStrConstant(*name)) {
           Gen.State.StringValues[p] = *text;
           continue;

@@ -35,7 +35,7 @@ InlineResultValue CompileTimeValueOf(const ir::ValPtr& value) {
   if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
     v.Shape = InlineResultValue::Kind::Constant;
     v.Number = *c;
-  } else if (const ir::Symbol* name = ir::NameOf(*value)) {
+  } else if (const ir::NameOfVal name = ir::NameOf(*value)) {
     v.Shape = InlineResultValue::Kind::Alias;
     v.Name = *name;
   }
@@ -180,7 +180,7 @@ void InlineExpansion::EmitInlineReturn(const ir::ValPtr& value) {
     } else {
       // A flattened instance's own variable holds nothing: the result
       // stands for the instance's fields.
-      const ir::Symbol* name = ir::As<ir::Variable>(value) != nullptr ? ir::NameOf(*value) : nullptr;
+      const ir::NameOfVal name = ir::As<ir::Variable>(value) != nullptr ? ir::NameOf(*value) : nullptr;
       if (name == nullptr || !Gen.State.FlattenedInstances.contains(*name) || !Gen.State.InstanceClass.contains(*name)) {
         Gen.Emit(ir::Make<ir::Copy>(value, ctx.Result));
         ctx.ResultAssigned = true;

@@ -94,7 +94,7 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
 
   // The instance is held as one variable per field.
   const ValPtr o = Gen.VisitExpression(*target.Object);
-  const ir::Symbol* name = ir::NameOf(*o);
+  const ir::NameOfVal name = ir::NameOf(*o);
   if (name == nullptr || !(ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o)))
     throw Gen.UserError("Unknown member access in assignment: " + m);
   std::string r = Gen.WalkAliases(*name).Str();
@@ -148,7 +148,7 @@ void MemberStores::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, 
   // not hold the value afterwards.
   const bool conditional = Gen.Nesting().GuardDepth > 0 || Gen.InRuntimeRegion();
   ValPtr value = v;
-  if (const ir::Symbol* w = ir::NameOf(*v); w != nullptr && (ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
+  if (const ir::NameOfVal w = ir::NameOf(*v); w != nullptr && (ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
     if (const std::int32_t* address = Gen.State.KnownAddresses.find(*w)) {
       Gen.State.KnownAddresses[f] = *address;
       if (const DataType* type = Gen.State.VarTypes.find(*w)) Gen.State.VarTypes[f] = *type;
@@ -236,7 +236,7 @@ void MemberStores::DeclareGlobalField(const std::string& instance, const std::st
 void MemberStores::EmitValueStore(MemberAccessExpr& target, const ValPtr& v) {
   ValPtr p = Gen.VisitExpression(*target.Object);
   const auto* object = As<VariableExpr>(target.Object);
-  const ir::Symbol* w =
+  const ir::NameOfVal w =
       ir::Is<ir::Variable>(p) || ir::Is<ir::Temporary>(p) ? ir::NameOf(*p) : nullptr;
 
   // Through a typed pointer.

@@ -367,7 +367,7 @@ ir::ValPtr MethodCalls::TryEmitClassQualifiedMethodCall(CallExpr& call) {
     throw Gen.UserError("'" + written + "(...)' takes the instance first as a name: assign the instance to a "
                     "variable, or call the method on it, as in obj." + m + "(...)");
   ir::ValPtr value = Gen.VisitExpression(*instance);
-  const ir::Symbol* valueName = ir::NameOf(*value);
+  const ir::NameOfVal valueName = ir::NameOf(*value);
   std::string receiverClass;
   if (valueName != nullptr && (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value)))
     receiverClass = CallLowering(Gen).ReceiverClass(std::string((*valueName).Text()));

@@ -57,7 +57,7 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
                                  HashedName(ScopedNameText(Gen.FunctionName(), true, array->Name).View()))))
       return false;
   const ValPtr o = Gen.VisitExpression(*target.Object);
-  const ir::Symbol* name = ir::NameOf(*o);
+  const ir::NameOfVal name = ir::NameOf(*o);
   if (name == nullptr || !(ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) return false;
   // Most member stores are no property's: the question is answered from
   // views of table entries and a key on the stack, copying nothing.

@@ -40,7 +40,7 @@ void ShiftCounts::CheckConstantCount(std::int32_t count) {
 }
 
 ValueRange ShiftCounts::CountRange(const ValPtr& count) const {
-  if (const ir::Symbol* name = ir::NameOf(*count); name != nullptr && ir::Is<ir::Temporary>(count))
+  if (const ir::NameOfVal name = ir::NameOf(*count); name != nullptr && ir::Is<ir::Temporary>(count))
     if (const ValueRange* bound = Gen.Ranges().BoundRanges.find(*name)) return *bound;
   if (ir::Is<ir::Variable>(count))
     if (std::optional<ValueRange> stored = StoredRange(count)) return *stored;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "ir/NameHash.h"
+#include "ir/PackedName.h"
 #include "ir/Symbol.h"
 #include "ir/SymbolTable.h"
 
@@ -31,7 +32,10 @@ public:
   V* find(const ir::HashedName& name) {
     return Self().empty() ? nullptr : Self().Slot(table_->Find(name.Text, Folded(name)));
   }
+  // An operand's name, which is kept packed: as the name it holds.
+  V* find(const ir::PackedName& name) { return find(name.Get()); }
   const V* find(ir::Symbol name) const { return Mutable().find(name); }
+  const V* find(const ir::PackedName& name) const { return Mutable().find(name.Get()); }
   const V* find(std::string_view name) const { return Mutable().find(name); }
   const V* find(const ir::HashedName& name) const { return Mutable().find(name); }
   template <class K>

@@ -127,7 +127,7 @@ ValPtr TypedLists::EmitElemAddr(const ValPtr& list, const ValPtr& element, std::
 }
 
 ValPtr TypedLists::EmitListAppend(const ValPtr& list, Expression& value) {
-  const ir::Symbol* name = ir::NameOf(*list);
+  const ir::NameOfVal name = ir::NameOf(*list);
   const DataType* found = name != nullptr ? Gen.State.TypedListVars.find(*name) : nullptr;
   const DataType element = found != nullptr ? *found : DataType::UINT8;
   const std::int32_t size = ir::DataTypeExtensions::SizeOf(element);
@@ -207,7 +207,7 @@ ValPtr TypedLists::EmitListAppend(const ValPtr& list, Expression& value) {
 }
 
 ValPtr TypedLists::EmitListPop(const ValPtr& list, Expression* index) {
-  const ir::Symbol* name = ir::NameOf(*list);
+  const ir::NameOfVal name = ir::NameOf(*list);
   const DataType* found = name != nullptr ? Gen.State.TypedListVars.find(*name) : nullptr;
   const DataType element = found != nullptr ? *found : DataType::UINT8;
   const std::int32_t size = ir::DataTypeExtensions::SizeOf(element);

@@ -87,7 +87,7 @@ void CallGraph::AddEdges(std::size_t k, bool references) {
     if (references)
       RegisterUses(*body[i], [&](const ValPtr& v) {
         if (const auto* ref = As<FunctionRef>(v)) {
-          refs_.push_back(NodeOf(ref->FunctionName));
+          refs_.push_back(NodeOf(ref->FunctionName.Get()));
           holdsRefs_[k] = true;
         }
       });

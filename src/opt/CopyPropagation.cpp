@@ -78,7 +78,7 @@ public:
       e.CopyAt = at;
     }
     // Insert may move the entries: the one above is not used past here.
-    if (const ir::Symbol* held = NameOf(source)) {
+    if (const ir::NameOfVal held = NameOf(source)) {
       Entry& r = Insert(*held);
       if (r.Readers == kNoReader) ++readerNames_;
       readers_.push_back({tmp, r.Readers});
@@ -126,7 +126,7 @@ public:
   // Each copy once, in the order its temporary's first read was offered.
   std::pmr::vector<ReplacedCopy>& ReplacedCopies() { return replacedCopies_; }
   void WrittenOperand(const ValPtr& v) {
-    if (const ir::Symbol* name = NameOf(v)) {
+    if (const ir::NameOfVal name = NameOf(v)) {
       Written(*name);
       if (Is<Temporary>(v)) DropTemp(*name);
     }
@@ -201,7 +201,7 @@ private:
       // The temporary may have been mapped again since, onto something else.
       Entry* mapped = Lookup(readers_[r].Tmp);
       if (mapped != nullptr && mapped->HasTemp) {
-        const ir::Symbol* held = NameOf(mapped->Temp);
+        const ir::NameOfVal held = NameOf(mapped->Temp);
         if (held != nullptr && *held == name) ClearTemp(*mapped);
       }
     }

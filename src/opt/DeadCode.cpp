@@ -592,7 +592,7 @@ void DescribeRemovals(const BodyGraph& graph, const std::vector<Instr>& body, co
       if (Is<Variable>(v) && variables.size() <= kMaxVariables &&
           std::find(variables.begin(), variables.end(), v.get()) == variables.end())
         variables.push_back(v.get());
-      if (const ir::Symbol* name = NameOf(v); name != nullptr && repeated)
+      if (const ir::NameOfVal name = NameOf(v); name != nullptr && repeated)
         repeated = ReadAgainInRun(body, dead.data(), k, *name);
     });
     if (const auto* load = As<BytearrayLoad>(&instr)) {

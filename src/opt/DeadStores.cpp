@@ -101,7 +101,7 @@ constexpr std::size_t kRunLook = 64;
 bool ReadsRepeated(const std::vector<Instr>& body, const std::vector<std::uint8_t>& dead, std::size_t k) {
   bool repeated = true;
   RegisterUses(*body[k], [&](const ValPtr& v) {
-    if (const ir::Symbol* name = NameOf(v); name != nullptr && repeated)
+    if (const ir::NameOfVal name = NameOf(v); name != nullptr && repeated)
       repeated = ReadAgainInRun(body, dead.data(), k, *name, kRunLook);
   });
   return repeated;
@@ -112,7 +112,7 @@ bool ReadsRepeated(const std::vector<Instr>& body, const std::vector<std::uint8_
 bool ReadAgainInRun(const std::vector<Instr>& body, const std::uint8_t* dead, std::size_t k, ir::Symbol name,
                     std::size_t limit) {
   auto named = [&](const ValPtr& v) {
-    const ir::Symbol* n = NameOf(v);
+    const ir::NameOfVal n = NameOf(v);
     return n != nullptr && *n == name;
   };
   for (std::size_t i = k + 1; i < body.size(); ++i) {
@@ -150,7 +150,7 @@ bool EliminateLocalDeadStores(Function& f, const SymbolSet& globals, ScratchAren
   // The same for an operand, named only when something is pending.
   auto killOperand = [&](const ValPtr& v) {
     if (pending.Empty()) return;
-    if (const ir::Symbol* name = NameOf(v)) pending.Take(*name);
+    if (const ir::NameOfVal name = NameOf(v)) pending.Take(*name);
   };
   // The walk only marks: the length is asked once, and the records are
   // reached through a pointer of their own, not reloaded from the body
@@ -198,7 +198,7 @@ bool EliminateLocalDeadStores(Function& f, const SymbolSet& globals, ScratchAren
     case InstrKind::BitWrite: killOperand(static_cast<const BitWrite&>(instr).Target); break;
     default: break;
     }
-    const ir::Symbol* d = NameOf(GetDst(instr));
+    const ir::NameOfVal d = NameOf(GetDst(instr));
     if (d == nullptr) continue;
     // A global's definition is never dropped. Asking only here, when one
     // is overwritten, spares a lookup per definition: a global held as
@@ -386,7 +386,7 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
       copied->Array = copied->Array || Is<ArrayBase>(copy.Src);
       // A copy after this one that goes too is not marked yet; its own
       // turn answers for the name from there on.
-      if (const ir::Symbol* source = NameOf(copy.Src); source != nullptr && copied->ReadsRepeatedInRun)
+      if (const ir::NameOfVal source = NameOf(copy.Src); source != nullptr && copied->ReadsRepeatedInRun)
         copied->ReadsRepeatedInRun = ReadAgainInRun(body, dead.data(), at.Position, *source, kRunLook);
     }
     // Every position before this one is decided: the copies come in body

@@ -240,11 +240,11 @@ ir::Instr ReplaceUses(const ir::Instr& i, OperandMapping map);
 
 // Name of a Variable or Temporary; null for other kinds and for null.
 // Inline: passes ask it of most operands they meet.
-inline const ir::Symbol* NameOf(const ir::ValPtr& v) {
+inline ir::NameOfVal NameOf(const ir::ValPtr& v) {
   if (!v) return nullptr;
   switch (v->Kind) {
-  case ir::ValKind::Variable: return &static_cast<const ir::Variable&>(*v).Name;
-  case ir::ValKind::Temporary: return &static_cast<const ir::Temporary&>(*v).Name;
+  case ir::ValKind::Variable: return ir::NameOfVal(static_cast<const ir::Variable&>(*v).Name);
+  case ir::ValKind::Temporary: return ir::NameOfVal(static_cast<const ir::Temporary&>(*v).Name);
   default: return nullptr;
   }
 }

@@ -53,12 +53,12 @@ void Successors(const std::vector<Instr>& list, const LabelIndex& labels, std::s
   f(i + 1);
 }
 
-const Symbol* DstName(const Instruction& instr) { return NameOf(GetDst(instr)); }
+ir::NameOfVal DstName(const Instruction& instr) { return NameOf(GetDst(instr)); }
 
 template <class F>
 void ForEachReadName(const Instruction& instr, F&& f) {
   RegisterUses(instr, [&](const ValPtr& v) {
-    if (const ir::Symbol* name = NameOf(v)) f(*name);
+    if (const ir::NameOfVal name = NameOf(v)) f(*name);
   });
   if (const auto* load = As<BytearrayLoad>(&instr)) f(load->PtrName);
   else if (const auto* store = As<BytearrayStore>(&instr)) f(store->PtrName);
@@ -74,7 +74,7 @@ public:
     std::vector<std::int64_t> writes(list.size(), -1);
     for (std::size_t i = 0; i < list.size(); ++i) {
       ForEachReadName(*list[i], [&](Symbol name) { reads[i].push_back(Number(name)); });
-      if (const Symbol* dst = DstName(*list[i])) writes[i] = Number(*dst);
+      if (const ir::NameOfVal dst = DstName(*list[i])) writes[i] = Number(*dst);
     }
     words_ = (names_.size() + 63) / 64;
     bits_.assign((list.size() + 1) * words_, 0);
@@ -210,7 +210,7 @@ public:
 
   std::string CanonTok(const ValPtr& v) const {
     if (!v || Is<NoneVal>(v)) return "_";
-    if (const ir::Symbol* name = NameOf(v)) {
+    if (const ir::NameOfVal name = NameOf(v)) {
       const std::int32_t* slot = canon_.Slots.Find(*name);
       if (slot == nullptr) return Joined({"G:", *name});
       // Locals carry their type: one function cannot serve two widths.
@@ -315,7 +315,7 @@ std::vector<RegionNames> Liveness(const std::vector<Instr>& list) {
     for (std::size_t i = list.size(); i-- > 0;) {
       RegionNames now;
       Successors(list, labels, i, [&](std::size_t s) { now.insert(live[s].begin(), live[s].end()); });
-      if (const Symbol* dst = DstName(*list[i])) now.erase(*dst);
+      if (const ir::NameOfVal dst = DstName(*list[i])) now.erase(*dst);
       ForEachReadName(*list[i], [&](Symbol name) { now.insert(name); });
       if (now != live[i]) {
         live[i] = std::move(now);
@@ -436,7 +436,7 @@ std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const Re
       result.rawAsm_.push_back(i);
       for (std::uint32_t k = 0; k < ids; ++k) read(k);
     }
-    if (const Symbol* dst = DstName(instr))
+    if (const ir::NameOfVal dst = DstName(instr))
       if (const std::int64_t id = idOf(*dst); id >= 0) {
         const auto k = static_cast<std::uint32_t>(id);
         if (firstSeen[k] != stamp) firstSeen[k] = stamp; // written before any read here
@@ -543,7 +543,7 @@ bool IsLiveAfter(const std::vector<Instr>& body, std::size_t at, Symbol name) {
     bool reads = false;
     ForEachReadName(*body[i], [&](Symbol read) { reads = reads || read == name; });
     if (reads) return true;
-    if (const Symbol* dst = DstName(*body[i]); dst != nullptr && *dst == name) return false;
+    if (const ir::NameOfVal dst = DstName(*body[i]); dst != nullptr && *dst == name) return false;
     if (JumpTargetOf(*body[i]) != nullptr) return true;
   }
   return false;
@@ -564,12 +564,12 @@ DataType CalleeParamType(const ProgramIR& program, Symbol function, std::size_t 
         // Per parameter: the destination's type, else the last read's.
         std::unordered_map<std::size_t, DataType> found;
         if (const ValPtr dst = GetDst(*instr))
-          if (const ir::Symbol* name = NameOf(dst))
+          if (const ir::NameOfVal name = NameOf(dst))
             if (auto w = wanted.find(*name); w != wanted.end() && GetDataType(dst) != DataType::UNKNOWN)
               found[w->second] = GetDataType(dst);
         std::unordered_map<std::size_t, DataType> reads;
         RegisterUses(*instr, [&](const ValPtr& v) {
-          if (const ir::Symbol* name = NameOf(v))
+          if (const ir::NameOfVal name = NameOf(v))
             if (auto w = wanted.find(*name); w != wanted.end() && GetDataType(v) != DataType::UNKNOWN)
               reads[w->second] = GetDataType(v);
         });
@@ -631,9 +631,9 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
   std::unordered_map<Symbol, ValPtr> firstOperand;
   for (const Instr& instr : kept) {
     RegisterUses(*instr, [&](const ValPtr& v) {
-      if (const ir::Symbol* name = NameOf(v)) firstOperand.try_emplace(*name, v);
+      if (const ir::NameOfVal name = NameOf(v)) firstOperand.try_emplace(*name, v);
     });
-    if (const Symbol* dst = DstName(*instr))
+    if (const ir::NameOfVal dst = DstName(*instr))
       if (definedSet.insert(*dst).second) defined.push_back(*dst);
   }
 
@@ -662,7 +662,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
   if (result) {
     ValPtr dst;
     for (std::size_t i = kept.size(); i-- > 0 && !dst;)
-      if (const Symbol* name = DstName(*kept[i]); name != nullptr && *name == *result) dst = GetDst(*kept[i]);
+      if (const ir::NameOfVal name = DstName(*kept[i]); name != nullptr && *name == *result) dst = GetDst(*kept[i]);
     if (!dst || !(Is<Variable>(dst) || Is<Temporary>(dst))) return std::nullopt;
     canon.Result = dst;
     kept.push_back(Make<Return>(dst));
@@ -677,7 +677,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
     next.reserve(kept.size());
     for (std::size_t i = 0; i < kept.size(); ++i) {
       const Instruction& instr = *kept[i];
-      const Symbol* dst = DstName(instr);
+      const ir::NameOfVal dst = DstName(instr);
       bool dead = IsPureDefinition(instr) && dst != nullptr && !HasVolatileRead(instr);
       if (dead)
         Successors(kept, labels, i, [&](std::size_t s) { dead = dead && !live.Contains(s, *dst); });
@@ -691,7 +691,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
   // 8. and 9. Slots and label numbers in order of appearance.
   for (const Instr& instr : kept) {
     auto see = [&](const ValPtr& v) {
-      if (const ir::Symbol* name = NameOf(v); name != nullptr && !globals.Contains(*name)) canon.Slots.See(*name);
+      if (const ir::NameOfVal name = NameOf(v); name != nullptr && !globals.Contains(*name)) canon.Slots.See(*name);
     };
     RegisterUses(*instr, see);
     see(GetDst(*instr));

@@ -114,7 +114,7 @@ private:
     return table_.Intern(name_ + ".L" + std::to_string(*first_.Labels.Find(label)));
   }
   ValPtr MapName(const ValPtr& v) const {
-    const ir::Symbol* name = NameOf(v);
+    const ir::NameOfVal name = NameOf(v);
     if (name == nullptr) return v;
     const std::int32_t* slot = first_.Slots.Find(*name);
     if (slot == nullptr) return v;
@@ -453,7 +453,7 @@ private:
     RegionNames asked;
     for (const RegionBounds& r : regions)
       for (std::size_t i = r.Start + 1; i < r.End; ++i)
-        if (const ir::Symbol* dst = NameOf(GetDst(*f.Body[i]))) asked.insert(*dst);
+        if (const ir::NameOfVal dst = NameOf(GetDst(*f.Body[i]))) asked.insert(*dst);
     LazyFunctionLiveness liveness(f, asked);
     for (const RegionBounds& r : regions) {
       std::optional<RegionCanon> canon =

@@ -90,7 +90,7 @@ public:
     slot.Entry = id;
     entries_.push_back({&holder});
     Depend(byArray_, array, id);
-    if (const ir::Symbol* name = NameOf(holder)) Depend(byName_, Number(*name), id);
+    if (const ir::NameOfVal name = NameOf(holder)) Depend(byName_, Number(*name), id);
     if (indexName != kNoName) Depend(byName_, indexName, id);
     ++live_;
   }
@@ -290,7 +290,7 @@ bool ReuseArrayLoads(Function& f, const SymbolSet& isrShared, ScratchArena* scra
     // A member of the record in the slot: the slot is only given another
     // record after the last look at it.
     const ValPtr& dst = GetDst(instr);
-    const ir::Symbol* dstName = NameOf(dst);
+    const ir::NameOfVal dstName = NameOf(dst);
     if (dstName != nullptr && !table.Empty()) table.RemoveName(*dstName);
 
     const PackedName* array = nullptr;
@@ -313,7 +313,7 @@ bool ReuseArrayLoads(Function& f, const SymbolSet& isrShared, ScratchArena* scra
       if (dstName != nullptr && SpellsNumber(*dstName, *k)) continue;
       kind = LoadTable::kConstant;
       value = static_cast<std::uint32_t>(*k);
-    } else if (const ir::Symbol* name = NameOf(*index)) {
+    } else if (const ir::NameOfVal name = NameOf(*index)) {
       if (dstName != nullptr && *name == *dstName) continue;
       kind = Is<Variable>(*index) ? LoadTable::kVariable : LoadTable::kTemporary;
       indexName = value = table.Number(*name);

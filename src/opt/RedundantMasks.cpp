@@ -35,7 +35,7 @@ public:
   // The bits that may be set in the operand, as a wider operation reads it.
   std::uint64_t Bits(const ValPtr& v) const {
     if (const auto k = GetConstant(v)) return static_cast<std::uint32_t>(*k);
-    const ir::Symbol* name = NameOf(v);
+    const ir::NameOfVal name = NameOf(v);
     if (name == nullptr) return kAll;
     const std::uint32_t known = bits_->Find(*name);
     if (known == kUnknown) return kAll;
@@ -47,7 +47,7 @@ public:
   }
 
   void Record(const ValPtr& dst, std::uint64_t mask) {
-    const ir::Symbol* name = NameOf(dst);
+    const ir::NameOfVal name = NameOf(dst);
     if (name == nullptr) return;
     if (!isrShared_.Empty() && isrShared_.Contains(*name)) {
       Forget(*name);
@@ -67,7 +67,7 @@ public:
     if (!names_.empty()) bits_->Take(name);
   }
   void ForgetOperand(const ValPtr& v) {
-    if (const ir::Symbol* name = NameOf(v)) Forget(*name);
+    if (const ir::NameOfVal name = NameOf(v)) Forget(*name);
   }
   // Which names are globals is asked here, of the few names known at a
   // call, rather than at every record.

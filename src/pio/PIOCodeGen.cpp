@@ -98,7 +98,7 @@ void PIOCodeGen::AllocateRegisters(const ir::Function& function) {
   // No liveness: two names never alive at the same time still take both registers.
   RegisterMap.clear();
   auto collect = [&](const ir::ValPtr& value) {
-    const ir::Symbol* name = value ? ir::NameOf(*value) : nullptr;
+    const ir::NameOfVal name = value ? ir::NameOf(*value) : nullptr;
     if (name == nullptr) return;
     for (const auto& [known, reg] : RegisterMap)
       if (known == *name) return;

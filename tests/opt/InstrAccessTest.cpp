@@ -85,7 +85,7 @@ std::vector<std::string> ReplacedNames(const Instr& i) {
   const Instr& out = rewritten ? rewritten : i;
   std::vector<std::string> names;
   auto note = [&](const ValPtr& v) {
-    const ir::Symbol* name = NameOf(v);
+    const ir::NameOfVal name = NameOf(v);
     if (name != nullptr && name->Text().ends_with("'")) names.push_back(std::string(name->Text().substr(0, name->Text().size() - 1)));
   };
   ForEachMember(*out, [&](std::string_view, const auto& value) {

@@ -246,7 +246,7 @@ std::vector<Instr> PlainPrune(std::vector<Instr> list) {
     for (std::size_t i = 0; i < list.size() && !removed; ++i) {
       const Instr& instr = list[i];
       const bool pure = Is<Copy>(instr) || Is<Binary>(instr) || Is<Unary>(instr) || Is<Bitcast>(instr);
-      const ir::Symbol* dst = NameOf(GetDst(*instr));
+      const ir::NameOfVal dst = NameOf(GetDst(*instr));
       if (!pure || dst == nullptr || HasVolatileRead(*instr)) continue;
       // A definition's only successor is the next position.
       if (!live[i + 1].contains(*dst)) {

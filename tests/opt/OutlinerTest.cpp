@@ -248,7 +248,7 @@ void PlainOutline(ProgramIR& program, const SymbolSet& globals) {
       const std::vector<RegionBounds> regions = FindInnermostTaggedRegions(f);
       for (const RegionBounds& r : regions)
         for (std::size_t i = r.Start + 1; i < r.End; ++i)
-          if (const ir::Symbol* dst = NameOf(GetDst(*f.Body[i]))) asked.insert(*dst);
+          if (const ir::NameOfVal dst = NameOf(GetDst(*f.Body[i]))) asked.insert(*dst);
       LazyFunctionLiveness liveness(f, asked);
       for (const RegionBounds& r : regions)
         if (auto canon = TryCanonicalizeRegion(program, fn, r.Start, r.End, r.Callee, globals, tables, liveness)) {

@@ -265,7 +265,7 @@ TEST(PassesKeepMeaningTest, SharedNumberingGivesWhatAPassOwnGives) {
     // Names of another body first, then this body's in its own order.
     for (const Instr& instr : WildBody(seed + 7919).Body)
       RegisterUses(*instr, [&](const ValPtr& v) {
-        if (const Symbol* name = NameOf(v)) names.Number(*name);
+        if (const ir::NameOfVal name = NameOf(v)) names.Number(*name);
       });
     for (int round = 0; round < 3; ++round) {
       bool ownJump = false, sharedJump = false, ownCopied = false, sharedCopied = false;

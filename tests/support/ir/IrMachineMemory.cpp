@@ -160,7 +160,7 @@ void Machine::MemoryStep(const ir::Instruction& instruction) {
     const bool root = instruction.Kind == InstrKind::GcRoot;
     const ir::ValPtr& var = root ? static_cast<const ir::GcRoot&>(instruction).Var
                                  : static_cast<const ir::GcUnroot&>(instruction).Var;
-    const ir::Symbol* name = var ? ir::NameOf(*var) : nullptr;
+    const ir::NameOfVal name = var ? ir::NameOf(*var) : nullptr;
     if (name == nullptr) throw IrFault("GC root " + ir::ToText(var) + " is no variable");
     auto& roots = frames_.back().roots;
     if (root) {
