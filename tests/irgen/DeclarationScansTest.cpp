@@ -388,7 +388,8 @@ TEST(GlobalsScanTest, LongChainsOfCopiesWrittenLastLinkFirst) {
       {"v > 0", "v + 4", " + 0", "1 7\n"},
   };
   for (const Case& c : cases) {
-    auto link = [](int i) { return "a" + std::to_string(i); };
+    // Appended, not `"a" + ...`: GCC 12 warns falsely on that form.
+    auto link = [](int i) { return std::string("a").append(std::to_string(i)); };
     std::string source = "def f(v: int):\n";
     for (int i = 0; i < kLinks; ++i) source += "    " + link(i) + " = " + c.first + "\n";
     source += "    for i in range(2):\n";
