@@ -231,7 +231,7 @@ struct VarDecl : Statement {
 struct AnnAssign : Statement {
   TEVKO_CONCRETE(AnnAssign, AnnAssign)
   AnnAssign() : Statement(NodeKind::AnnAssign) {}
-  std::string Name;  // a name, or "object.member"
+  ir::Symbol Name;  // a name, or "object.member"
   ir::Symbol TypeName;
   Expression* Init = nullptr;
 };

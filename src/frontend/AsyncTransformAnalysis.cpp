@@ -89,7 +89,7 @@ void CollectLocals(const Statement* s, LocalList& out, int depth) {
     if (auto* v = As<VariableExpr>(Cast<AssignStmt>(s)->Target)) add(std::string(v->Name.Text()), "");
     return;
   case NodeKind::VarDecl: add(std::string(Cast<VarDecl>(s)->Name.Text()), Cast<VarDecl>(s)->TypeName.Str()); return;
-  case NodeKind::AnnAssign: add(Cast<AnnAssign>(s)->Name, Cast<AnnAssign>(s)->TypeName.Str()); return;
+  case NodeKind::AnnAssign: add(Cast<AnnAssign>(s)->Name.Str(), Cast<AnnAssign>(s)->TypeName.Str()); return;
   case NodeKind::ForStmt: add(std::string(Cast<ForStmt>(s)->Var.Text()), ""); break;
   case NodeKind::IfStmt: {
     // The `else` body before the `elif` bodies: the fields of the lowered
@@ -203,9 +203,9 @@ struct Toucher {
     case NodeKind::AnnAssign: {
       auto* a = Cast<AnnAssign>(s);
       Reads(a->Init, d);
-      auto dot = a->Name.find('.');
-      if (dot == std::string::npos) Touch(a->Name, false);
-      else Touch(a->Name.substr(0, dot), true);
+      auto dot = a->Name.View().find('.');
+      if (dot == std::string::npos) Touch(a->Name.Str(), false);
+      else Touch(std::string(a->Name.View().substr(0, dot)), true);
       return;
     }
     case NodeKind::TupleUnpackStmt: {

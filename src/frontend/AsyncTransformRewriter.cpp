@@ -75,7 +75,7 @@ Statement* AsyncTransform::Rewriter::RewriteStmt(Statement* stmt, int depth) {
   }
   case NodeKind::AnnAssign: {
     auto* a = Cast<AnnAssign>(stmt);
-    if (!Promoted.count(a->Name)) break;
+    if (!Promoted.count(a->Name.Str())) break;
     // `__init__` declares the field with this type; here only an initial
     // value remains to be stored.
     if (a->Init == nullptr) {

@@ -425,10 +425,7 @@ Statement* Parser::ParseDeclarationRest(std::int32_t line, std::string_view name
   // carry the same four fields.
   auto declare = [&](auto* decl) -> Statement* {
     decl->Line = line;
-    if constexpr (std::is_same_v<decltype(decl->Name), ir::Symbol>)
-      decl->Name = Intern(name);
-    else
-      decl->Name.append(name);
+    decl->Name = Intern(name);
     decl->TypeName = typeName;
     decl->Init = init;
     return decl;

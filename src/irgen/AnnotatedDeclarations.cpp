@@ -30,10 +30,10 @@ std::optional<std::pair<std::string, std::string>> SplitSized(std::string_view t
 } // namespace
 
 bool AnnotatedDeclarations::EmitMemberArrayAnnAssign(AnnAssign& a) {
-  const std::size_t dot = a.Name.find('.');
+  const std::size_t dot = a.Name.View().find('.');
   if (dot == std::string::npos) return false;
-  const std::string object = a.Name.substr(0, dot);
-  const std::string member = a.Name.substr(dot + 1);
+  const std::string object(a.Name.View().substr(0, dot));
+  const std::string member(a.Name.View().substr(dot + 1));
   const auto sized = SplitSized(a.TypeName);
   if (!sized || sized->second.empty())
     throw Gen.UserError("Instance-member annotation must be an array type, e.g. uint8[N]");
@@ -59,7 +59,7 @@ bool AnnotatedDeclarations::EmitMemberArrayAnnAssign(AnnAssign& a) {
   Gen.State.ArrayElemTypes[array] = t;
   Gen.State.VarTypes[array] = t;
   Gen.Facts().VarIndexedArrays.insert(array);
-  const std::vector<ValPtr> values = FixedArrays(Gen).ArrayInitialValues(a.Init, a.Name, n, t, a);
+  const std::vector<ValPtr> values = FixedArrays(Gen).ArrayInitialValues(a.Init, a.Name.Str(), n, t, a);
   const ir::Symbol arrayName = Gen.Sym(array);
   for (std::int32_t k = 0; k < n; ++k) {
     const ValPtr v = static_cast<std::size_t>(k) < values.size() ? values[static_cast<std::size_t>(k)] : Gen.Const(0);
@@ -70,7 +70,7 @@ bool AnnotatedDeclarations::EmitMemberArrayAnnAssign(AnnAssign& a) {
 
 bool AnnotatedDeclarations::EmitFlashTableAnnAssign(AnnAssign& a) {
   const std::string_view type = a.TypeName.View();
-  if (a.Name.find('.') != std::string::npos || !type.starts_with("const[") || !type.ends_with("]")) return false;
+  if (a.Name.View().find('.') != std::string::npos || !type.starts_with("const[") || !type.ends_with("]")) return false;
   const auto sized = SplitSized(std::string_view(type).substr(6, type.size() - 7));
   if (!sized || sized->first.empty() || ir::DataTypeExtensions::StringToDataType(sized->first) != DataType::UINT8)
     return false;
@@ -78,13 +78,13 @@ bool AnnotatedDeclarations::EmitFlashTableAnnAssign(AnnAssign& a) {
   if (n < 0) throw Gen.UserError("Array size '" + sized->second + "' is negative");
   if (n > 65536)
     throw Gen.UserError("array '" + a.Name + "' has " + std::to_string(n) + " elements, more than the limit of 65536");
-  std::string name = Gen.FunctionName().empty() ? a.Name : Naming::LocalName(Gen.FunctionName(), a.Name);
+  std::string name = Gen.FunctionName().empty() ? a.Name.Str() : Naming::LocalName(Gen.FunctionName(), a.Name);
   if (!Gen.State.FlashArrayNames.contains(name) && Gen.State.FlashArrayNames.contains(a.Name)) name = a.Name;
   Gen.State.ArraySizes[name] = n;
   Gen.State.ArrayElemTypes[name] = DataType::UINT8;
   Gen.State.VarTypes[name] = DataType::UINT8;
   Gen.State.FlashArrayNames.insert(name);
-  Gen.Emit(ir::Make<ir::FlashData>(Gen.Sym(name), ir::MakeIntList(Gen.Program.FlashTableBytes(a.Name, n, a.Init))));
+  Gen.Emit(ir::Make<ir::FlashData>(Gen.Sym(name), ir::MakeIntList(Gen.Program.FlashTableBytes(a.Name.Str(), n, a.Init))));
   return true;
 }
 

@@ -182,7 +182,7 @@ void RefuseBoolElements(const Generator& gen, const Statement& stmt) {
     case NodeKind::AnnAssign: {
       const auto& s = *Cast<AnnAssign>(&stmt);
       CheckDeclaration(gen, std::string_view(s.Name), s.TypeName, s.Init);
-      if (const std::size_t dot = s.Name.rfind('.'); dot != std::string::npos)
+      if (const std::size_t dot = s.Name.View().rfind('.'); dot != std::string::npos)
         RefuseBoolAttribute(gen, std::string_view(s.Name).substr(dot + 1), s.Init);
       if (const VariableExpr* list = BoolElementOf(gen, s.Init)) CheckElementName(gen, std::string_view(s.Name), list->Name.View());
       return;

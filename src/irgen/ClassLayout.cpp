@@ -322,7 +322,7 @@ FieldLayout DeriveFieldLayout(const Block* classBody, const UnorderedNameSet* wi
       field = target->Member;
       if (assign->TypeAnnotation.IsSet()) annotation = assign->TypeAnnotation.Text();
       value = assign->Value;
-    } else if (const auto* ann = As<AnnAssign>(stmt); ann != nullptr && ann->Name.starts_with("self.")) {
+    } else if (const auto* ann = As<AnnAssign>(stmt); ann != nullptr && ann->Name.View().starts_with("self.")) {
       field = std::string_view(ann->Name).substr(5);
       annotation = ann->TypeName.View();
       value = ann->Init;

@@ -240,12 +240,12 @@ void Declarations::EmitBufferDecl(VarDecl& d) {
 void Declarations::VisitAnnAssign(AnnAssign& a) {
   const std::string_view type = a.TypeName.View();
   // A const declared in a function is that function's own.
-  if (a.Name.find('.') == std::string::npos && IsConstType(type))
-    Gen.State.ConstGlobalNames.insert(Gen.FunctionName().empty() || Assignments(Gen).IsMainTopLevelStatement(a) ? a.Name
+  if (a.Name.View().find('.') == std::string::npos && IsConstType(type))
+    Gen.State.ConstGlobalNames.insert(Gen.FunctionName().empty() || Assignments(Gen).IsMainTopLevelStatement(a) ? a.Name.Str()
                                                                                             : Gen.ScopedName(a.Name));
   if (AnnotatedDeclarations(Gen).EmitMemberArrayAnnAssign(a) || AnnotatedDeclarations(Gen).EmitFlashTableAnnAssign(a))
     return;
-  if (a.Name.find('.') == std::string::npos && type.starts_with("list[") && type.ends_with("]")) {
+  if (a.Name.View().find('.') == std::string::npos && type.starts_with("list[") && type.ends_with("]")) {
     TypedLists(Gen).EmitListAnnAssign(a);
     return;
   }

@@ -56,7 +56,7 @@ bool BodyMayWriteOutside(const Statement* body) {
         if (!Is<VariableExpr>(static_cast<AugAssignStmt*>(stmt)->Target)) return true;
         break;
       case NodeKind::AnnAssign:
-        if (static_cast<AnnAssign*>(stmt)->Name.find('.') != std::string::npos) return true;
+        if (static_cast<AnnAssign*>(stmt)->Name.View().find('.') != std::string::npos) return true;
         break;
       default: break;
     }

@@ -127,7 +127,7 @@ std::vector<ValPtr> FixedArrays::ArrayInitialValues(Expression* init, const std:
 bool FixedArrays::EmitFixedArrayAnnAssign(AnnAssign& a) {
   const std::string_view type = a.TypeName.View();
   const std::size_t open = type.find('[');
-  if (open == std::string::npos || !type.ends_with("]") || a.Name.find('.') != std::string::npos) return false;
+  if (open == std::string::npos || !type.ends_with("]") || a.Name.View().find('.') != std::string::npos) return false;
   const std::string elemText(type.substr(0, open));
   if (EmitInstanceArrayDecl(a, elemText)) return true;
   if (elemText == "Callable") return EmitCallableArrayDecl(a);
@@ -145,7 +145,7 @@ bool FixedArrays::EmitFixedArrayAnnAssign(AnnAssign& a) {
     Comprehensions(Gen).VisitListComp(*comprehension, q, count, t);
     return true;
   }
-  std::vector<ValPtr> values = ArrayInitialValues(a.Init, a.Name, count, t, a);
+  std::vector<ValPtr> values = ArrayInitialValues(a.Init, a.Name.Str(), count, t, a);
 
   Gen.State.ArraySizes[q] = count;
   Gen.State.ArrayElemTypes[q] = t;
@@ -173,7 +173,7 @@ bool FixedArrays::EmitInstanceArrayDecl(AnnAssign& a, const std::string& elemTex
   // An instance of a one-field class is held as its field's value, never in
   // memory, so there is no element to lay out.
   if (!cls->ByRefSelf && cls->Layout->size() == 1) {
-    const std::string shown = a.Name.substr(a.Name.rfind('.') == std::string::npos ? 0 : a.Name.rfind('.') + 1);
+    const std::string shown(a.Name.View().substr(a.Name.View().rfind('.') == std::string::npos ? 0 : a.Name.View().rfind('.') + 1));
     const FieldEntry& field = cls->Layout->front();
     const std::string count = a.TypeName.Str().substr(elemText.size());
     throw Gen.UserError("an array of '" + elemText + "' instances cannot be kept, as '" + elemText +
@@ -184,7 +184,7 @@ bool FixedArrays::EmitInstanceArrayDecl(AnnAssign& a, const std::string& elemTex
   const std::string qualified = Gen.State.Classes.contains(elemText) ? elemText : Gen.ResolveCallee(elemText);
   const std::int64_t stride = layout::InstanceSize(*cls->Layout);
   const std::int64_t n = DeclaredCount(a, stride);
-  const std::string q = Gen.FunctionName().empty() ? a.Name : Naming::LocalName(Gen.FunctionName(), a.Name);
+  const std::string q = Gen.FunctionName().empty() ? a.Name.Str() : Naming::LocalName(Gen.FunctionName(), a.Name);
   Gen.State.ArraySizes[q] = static_cast<std::int32_t>(n * stride);
   Gen.State.ArrayElemTypes[q] = DataType::UINT8;
   Gen.State.VarTypes[q] = DataType::UINT8;
@@ -203,7 +203,7 @@ bool FixedArrays::EmitInstanceArrayDecl(AnnAssign& a, const std::string& elemTex
 void FixedArrays::FillInstanceArray(AnnAssign& a, const std::string& q, const std::string& cls, std::int64_t n) {
   if (a.Init == nullptr || Is<NoneLiteral>(a.Init)) return;
   const auto* list = As<ListExpr>(a.Init);
-  const std::string shown = a.Name.substr(a.Name.rfind('.') == std::string::npos ? 0 : a.Name.rfind('.') + 1);
+  const std::string shown(a.Name.View().substr(a.Name.View().rfind('.') == std::string::npos ? 0 : a.Name.View().rfind('.') + 1));
   auto refuse = [&]() {
     return Gen.UserError("the array of instances '" + shown + "' can be initialised only by a list of constructor "
                          "calls; assign other values element by element (" + shown + "[0] = ...)");
@@ -262,7 +262,7 @@ bool FixedArrays::EmitCallableArrayDecl(AnnAssign& a) {
 
 bool FixedArrays::EmitPointerAnnAssign(AnnAssign& a) {
   const std::string_view type = a.TypeName.View();
-  if (!type.starts_with("ptr[") || !type.ends_with("]") || a.Name.find('.') != std::string::npos) return false;
+  if (!type.starts_with("ptr[") || !type.ends_with("]") || a.Name.View().find('.') != std::string::npos) return false;
   const DataType elem = ir::DataTypeExtensions::StringToDataType(type.substr(4, type.size() - 5));
   const DataType width = Gen.State.Device.PointerWidth() == 4 ? DataType::UINT32 : DataType::UINT16;
   // A register declared at module level is already known by its address.

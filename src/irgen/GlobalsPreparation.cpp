@@ -641,7 +641,7 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
       }
       case NodeKind::AnnAssign: {
         const auto* ann = Cast<AnnAssign>(s);
-        if (ann->Name.find('.') != std::string::npos) {
+        if (ann->Name.View().find('.') != std::string::npos) {
           State.AssignedMemberNames.insert(AfterLastDot(ann->Name));
           State.StoredMemberNames.insert(AfterLastDot(ann->Name));
           NoteBoolBinding(State.BoolBoundMembers, AfterLastDot(ann->Name), DeclaredValue(ann->TypeName, ann->Init));

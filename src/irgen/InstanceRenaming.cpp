@@ -436,8 +436,8 @@ private:
     if (cls.Body == nullptr) return;
     for (const Statement* s : cls.Body->Statements) {
       if (const auto* decl = As<VarDecl>(s)) fields.insert(std::string(decl->Name.Text()));
-      if (const auto* ann = As<AnnAssign>(s); ann != nullptr && ann->Name.find('.') == std::string::npos)
-        fields.insert(ann->Name);
+      if (const auto* ann = As<AnnAssign>(s); ann != nullptr && ann->Name.View().find('.') == std::string::npos)
+        fields.insert(ann->Name.Str());
     }
     ForEachNestedStatement(cls.Body, kEveryBody, [&](const Statement* s) {
       switch (s->Kind) {

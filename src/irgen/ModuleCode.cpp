@@ -62,7 +62,7 @@ void ProgramLowering::CollectModuleCode(ProgramNode& module,
       case NodeKind::AnnAssign: {
         const auto& ann = *Cast<AnnAssign>(&s);
         if (IsConstType(ann.TypeName)) return TopLevelRole::Declares;
-        return namedRole(ann.Name, ann.Init);
+        return namedRole(ann.Name.Str(), ann.Init);
       }
       case NodeKind::VarDecl: {
         const auto& decl = *Cast<VarDecl>(&s);

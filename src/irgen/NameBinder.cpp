@@ -127,8 +127,8 @@ template <class Fn>
       bind(NameKey(Cast<VarDecl>(&stmt)->Name), Declared::Bound);
       break;
     case NodeKind::AnnAssign: {
-      const std::string& name = Cast<AnnAssign>(&stmt)->Name;
-      if (name.find('.') == std::string::npos) bind(NameKey(std::string_view(name)), Declared::Bound);
+      const std::string_view name = Cast<AnnAssign>(&stmt)->Name.View();
+      if (name.find('.') == std::string_view::npos) bind(NameKey(std::string_view(name)), Declared::Bound);
       break;
     }
     case NodeKind::TupleUnpackStmt:

@@ -100,7 +100,7 @@ bool SlotLookup::IsPlainSlotConstructor(const std::string& cls) const {
       const auto* object = member != nullptr ? As<VariableExpr>(member->Object) : nullptr;
       if (object == nullptr || object->Name != "self") return false;
       value = assign->Value;
-    } else if (const auto* ann = As<AnnAssign>(stmt); ann != nullptr && ann->Name.starts_with("self.")) {
+    } else if (const auto* ann = As<AnnAssign>(stmt); ann != nullptr && ann->Name.View().starts_with("self.")) {
       value = ann->Init;
     } else {
       return false;

@@ -260,7 +260,7 @@ void TypedLists::EmitListAnnAssign(AnnAssign& a) {
   const std::string_view elementText = std::string_view(type).substr(5, type.size() - 6);
   // An element holds a number; a text would be held as its id or code.
   if (elementText == "str")
-    throw Gen.UserError(StringListRefusal(a.Name));
+    throw Gen.UserError(StringListRefusal(a.Name.Str()));
   const DataType element = ir::DataTypeExtensions::StringToDataType(elementText);
   // An instance is its fields, which a list's element cannot hold.
   if (element == DataType::UNKNOWN && Gen.State.ClassNames.contains(std::string(elementText)))

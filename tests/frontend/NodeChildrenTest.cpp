@@ -130,7 +130,7 @@ const std::vector<ChildCase>& Cases() {
       {NodeKind::AnnAssign,
        [](M& m) -> ASTNode* {
          auto* n = m.Node<AnnAssign>();
-         n->Name = "v";
+         n->Name = m.Sym("v");
          n->TypeName = m.Sym("uint8[4]");
          n->Init = m.E("init");
          return n;

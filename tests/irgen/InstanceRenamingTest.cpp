@@ -28,7 +28,7 @@ std::vector<std::string> NamesOf(const ProgramNode& program) {
   auto statement = [&](const Statement* root) {
     tevko::frontend::ForEachNestedStatement(root, NodeKindSet::Family(NodeFamily::Statement), [&](const Statement* s) {
       if (const auto* loop = tevko::frontend::As<tevko::frontend::ForStmt>(s)) names.push_back(loop->Var.Str());
-      if (const auto* ann = tevko::frontend::As<tevko::frontend::AnnAssign>(s)) names.push_back(ann->Name);
+      if (const auto* ann = tevko::frontend::As<tevko::frontend::AnnAssign>(s)) names.push_back(ann->Name.Str());
       tevko::frontend::ForEachChildExpression(s, [&](const Expression* child) {
         tevko::frontend::ForEachNestedExpression(child, NodeKindSet::Family(NodeFamily::Expression),
                                                  [&](const Expression* e) {

@@ -136,7 +136,7 @@ public:
     }
     case NodeKind::AnnAssign: {
       auto* s = static_cast<const AnnAssign*>(n);
-      Sp(); Str(s->Name); Sp(); Str(s->TypeName.Str()); Sp(); Node(s->Init);
+      Sp(); Str(s->Name.Str()); Sp(); Str(s->TypeName.Str()); Sp(); Node(s->Init);
       return;
     }
     case NodeKind::TupleUnpackStmt: {
