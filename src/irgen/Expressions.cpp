@@ -348,27 +348,8 @@ bool IsMixedBoolByForm(const Expression& e, BoolNameTest isBoolName) {
     return false;
   if (IsBoolByForm(e, isBoolName)) return false;
   // Not every value it may give is a bool: is any? `a and n` gives False or n.
-  std::vector<const Expression*> pending{&e};
-  while (!pending.empty()) {
-    const Expression* x = pending.back();
-    pending.pop_back();
-    if (const auto* choice = As<TernaryExpr>(x)) {
-      pending.push_back(choice->TrueValue);
-      pending.push_back(choice->FalseValue);
-      continue;
-    }
-    if (const auto* both = As<BinaryExpr>(x); both != nullptr && (both->Op == BinaryOp::And || both->Op == BinaryOp::Or)) {
-      pending.push_back(both->Left);
-      pending.push_back(both->Right);
-      continue;
-    }
-    if (const ExpressionList* args = MinMaxArguments(*x)) {
-      pending.insert(pending.end(), args->begin(), args->end());
-      continue;
-    }
-    if (IsBoolByForm(*x, isBoolName)) return true;
-  }
-  return false;
+  std::vector<const Expression*> pending;
+  return !EachFormOperand(e, pending, [&](const Expression& x) { return !IsBoolByForm(x, isBoolName); });
 }
 
 const ExpressionList* MinMaxArguments(const Expression& e) {

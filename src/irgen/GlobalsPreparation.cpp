@@ -120,30 +120,6 @@ bool ReadsLocals(const Expression& value) {
   return binary != nullptr && (binary->Op == BinaryOp::And || binary->Op == BinaryOp::Or);
 }
 
-// Calls `operand` on each value a value read by form may give: through
-// and/or, the two values of a conditional expression and the arguments of
-// max() and min(), down to what is none of those; stops when it returns false.
-template <class Fn>
-bool EachFormOperand(const Expression& value, std::vector<const Expression*>& pending, Fn&& operand) {
-  pending.assign(1, &value);
-  while (!pending.empty()) {
-    const Expression* x = pending.back();
-    pending.pop_back();
-    if (const auto* choice = As<TernaryExpr>(x)) {
-      pending.push_back(choice->TrueValue);
-      pending.push_back(choice->FalseValue);
-    } else if (const auto* both = As<BinaryExpr>(x); both != nullptr && (both->Op == BinaryOp::And || both->Op == BinaryOp::Or)) {
-      pending.push_back(both->Left);
-      pending.push_back(both->Right);
-    } else if (const ExpressionList* args = MinMaxArguments(*x)) {
-      pending.insert(pending.end(), args->begin(), args->end());
-    } else if (!operand(*x)) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The operands of a value read by form that only the whole program can
 // judge: names of the module (`isLocal` tells the scope's own, which are
 // judged already), attributes, calls of named functions and methods,

@@ -63,6 +63,31 @@ bool IsBoolByForm(const frontend::Expression& e, BoolNameTest isBoolName);
 // The arguments of `max(a, b, ...)` or `min(...)` of two or more positional
 // arguments, which gives one of them: null for any other expression.
 const frontend::ExpressionList* MinMaxArguments(const frontend::Expression& e);
+// Calls `operand` on each value a value read by form may give: through
+// and/or, the two values of a conditional expression and the arguments of
+// max() and min(), down to what is none of those; stops when it returns false.
+template <class Fn>
+bool EachFormOperand(const frontend::Expression& value, std::vector<const frontend::Expression*>& pending,
+                     Fn&& operand) {
+  pending.assign(1, &value);
+  while (!pending.empty()) {
+    const frontend::Expression* x = pending.back();
+    pending.pop_back();
+    if (const auto* choice = frontend::As<frontend::TernaryExpr>(x)) {
+      pending.push_back(choice->TrueValue);
+      pending.push_back(choice->FalseValue);
+    } else if (const auto* both = frontend::As<frontend::BinaryExpr>(x);
+               both != nullptr && (both->Op == frontend::BinaryOp::And || both->Op == frontend::BinaryOp::Or)) {
+      pending.push_back(both->Left);
+      pending.push_back(both->Right);
+    } else if (const frontend::ExpressionList* args = MinMaxArguments(*x)) {
+      pending.insert(pending.end(), args->begin(), args->end());
+    } else if (!operand(*x)) {
+      return false;
+    }
+  }
+  return true;
+}
 // Whether an and/or or a conditional expression gives True or False on some
 // paths and another value on others (`flag and n` gives False or n): Python
 // prints each as it is, a number here cannot.
