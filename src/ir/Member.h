@@ -118,6 +118,17 @@ inline std::uint32_t MemberHash(const PackedName& v) { return MemberHash(v.Get()
 inline std::uint32_t MemberHash(const PackedOptionalName& v) { return MemberHash(v.Get()); }
 inline std::uint32_t MemberHash(SmallInt v) { return MemberHash(v.Get()); }
 
+// The hash the operand table places a record by, agreeing with
+// MemberIdentical: as MemberHash, but a packed name hashes as its four bytes
+// and its entry is never read. Records outlive a compilation on their thread
+// (the tests and fuzzers run many), and the table, placing every record again
+// as it grows, meets names of tables already gone.
+template <class T>
+std::uint32_t MemberBitsHash(const T& v) {
+  return MemberHash(v);
+}
+inline std::uint32_t MemberBitsHash(const PackedName& v) { return v.Bits(); }
+
 // What a member visitor hands out for a member: the member itself, or the
 // value a packed member holds.
 template <class T>

@@ -180,6 +180,8 @@
 #define TEVKO_IR_IDENTICAL(m) TEVKO_IR_CALL(TEVKO_IR_IDENTICAL_, m)
 #define TEVKO_IR_HASH_(cat, name, ...) h = h * ::tevko::ir::detail::kHashFactor + ::tevko::ir::detail::MemberHash(name);
 #define TEVKO_IR_HASH(m) TEVKO_IR_CALL(TEVKO_IR_HASH_, m)
+#define TEVKO_IR_BITS_HASH_(cat, name, ...) h = h * ::tevko::ir::detail::kHashFactor + ::tevko::ir::detail::MemberBitsHash(name);
+#define TEVKO_IR_BITS_HASH(m) TEVKO_IR_CALL(TEVKO_IR_BITS_HASH_, m)
 #define TEVKO_IR_VISIT_(cat, name, ...) f(std::string_view(#name), ::tevko::ir::detail::Unpacked(name));
 #define TEVKO_IR_VISIT(m) TEVKO_IR_CALL(TEVKO_IR_VISIT_, m)
 #define TEVKO_IR_VINFO_(cat, name) \

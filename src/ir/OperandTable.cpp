@@ -51,7 +51,10 @@ void OperandTable::Add(std::uint32_t cell, std::size_t slot, std::uint32_t hash)
   s.Slots = new std::uint32_t[size * 2]();
   for (std::size_t i = 0; i < size; ++i) {
     if (old[i] == 0) continue;
-    std::size_t to = SlotOf(HashValue(*CellAt(old[i])), s.Shift);
+    const Val& held = *CellAt(old[i]);
+    const std::uint32_t placed =
+        Visit(held, [&](const auto& x) { return x.MembersBitsHash(static_cast<std::uint32_t>(held.Kind) + 1u); });
+    std::size_t to = SlotOf(placed, s.Shift);
     while (s.Slots[to] != 0) to = (to + 1) & mask;
     s.Slots[to] = old[i];
   }

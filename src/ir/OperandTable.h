@@ -134,7 +134,7 @@ std::uint32_t OperandTable::Intern(const T& value) {
   static_assert(alignof(T) <= kRecordAlignment && sizeof(T) <= 2 * kCellBytes);
   if constexpr (std::is_same_v<T, Temporary>)
     if (const std::uint32_t cell = NumberedTemporary(value)) return cell;
-  const std::uint32_t hash = value.MembersHash(static_cast<std::uint32_t>(T::kKind) + 1u);
+  const std::uint32_t hash = value.MembersBitsHash(static_cast<std::uint32_t>(T::kKind) + 1u);
   State& s = state_;
   std::size_t slot = 0;
   if (s.Slots != nullptr) {

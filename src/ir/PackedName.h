@@ -41,6 +41,9 @@ public:
   bool empty() const { return Get().empty(); }
   bool IsSet() const { return number_ != 0; }
   SymbolTable* Table() const { return Get().Table(); }
+  // The four bytes themselves: one table's equal names are one entry, so
+  // the same bits.
+  std::uint32_t Bits() const { return number_; }
 
   // Two names of one 32 KiB region are entries of one chunk, so of one
   // table, where different entries are different names: only names of
@@ -80,6 +83,7 @@ public:
   }
   operator std::optional<Symbol>() const { return Get(); } // NOLINT: reads as what it holds
   bool has_value() const { return number_ != kAbsent; }
+  std::uint32_t Bits() const { return number_; }
   explicit operator bool() const { return has_value(); }
   Symbol operator*() const { return *Get(); }
 

@@ -92,6 +92,10 @@ std::uint32_t MemberHash(const VariablePtr& v);
     bool MembersIdentical([[maybe_unused]] const Kind& o) const {                 \
       return true TEVKO_IR_FOR_EACH(TEVKO_IR_IDENTICAL, __VA_ARGS__);             \
     }                                                                             \
+    std::uint32_t MembersBitsHash(std::uint32_t h) const {                        \
+      TEVKO_IR_FOR_EACH(TEVKO_IR_BITS_HASH, __VA_ARGS__)                          \
+      return h;                                                                   \
+    }                                                                             \
   };
 #include "ir/Operands.def"
 
